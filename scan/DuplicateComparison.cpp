@@ -1,0 +1,251 @@
+#include "scan/DuplicateComparison.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string_view>
+#include <thread>
+#include <unordered_set>
+
+#include "scan/FileReading.h"
+#include "scan/RunClassifier.h"
+#include "scan/SizeOrdering.h"
+#include "scan/StopPrompt.h"
+
+namespace tallowmere {
+
+namespace {
+
+// A run of files of one size in the ordered FileList.
+struct Run {
+    std::size_t begin;
+    std::size_t end;
+};
+
+std::vector<Run> RunsOfEqualSize(const std::vector<FileEntry>& files)
+{
+    std::vector<Run> runs;
+    for (std::size_t begin = 0; begin < files.size();) {
+        std::size_t end = begin + 1;
+        while (end < files.size() && files[end].sngSize == files[begin].sngSize) ++end;
+        if (end - begin >= 2) runs.push_back(Run{begin, end});
+        begin = end;
+    }
+    return runs;
+}
+
+// Classifies runs on worker threads, in order, while the caller's thread reports and yields.
+class ClassifierPool {
+public:
+    ClassifierPool(const std::vector<FileEntry>& files, const std::vector<Run>& runs, int accuracy)
+        : files_(files), runs_(runs), accuracy_(accuracy), results_(runs.size()), done_(runs.size(), false)
+    {
+        const unsigned count = std::max(1U, std::min<unsigned>(std::thread::hardware_concurrency(), 8U));
+        for (unsigned k = 0; k < count && k < runs.size(); ++k) workers_.emplace_back([this] { Work(); });
+    }
+    ~ClassifierPool()
+    {
+        cancel_ = true;
+        for (std::thread& worker : workers_) worker.join();
+    }
+    ClassifierPool(const ClassifierPool&) = delete;
+    ClassifierPool& operator=(const ClassifierPool&) = delete;
+
+    // Waits up to the timeout for run r; true when its classes are ready to take.
+    bool WaitFor(std::size_t r, std::chrono::milliseconds timeout)
+    {
+        std::unique_lock lock(mutex_);
+        return ready_.wait_for(lock, timeout, [&] { return static_cast<bool>(done_[r]); });
+    }
+
+    std::vector<std::vector<std::size_t>> Take(std::size_t r) { return std::move(results_[r]); }
+
+private:
+    void Work()
+    {
+        for (std::size_t r = next_++; r < runs_.size() && !cancel_; r = next_++) {
+            auto classes = ClassifyRun(files_, runs_[r].begin, runs_[r].end, accuracy_, cancel_);
+            {
+                std::lock_guard lock(mutex_);
+                results_[r] = std::move(classes);
+                done_[r] = true;
+            }
+            ready_.notify_all();
+        }
+    }
+
+    const std::vector<FileEntry>& files_;
+    const std::vector<Run>& runs_;
+    const int accuracy_;
+    std::vector<std::vector<std::vector<std::size_t>>> results_;
+    std::vector<bool> done_;
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::atomic<std::size_t> next_{0};
+    std::atomic<bool> cancel_{false};
+    std::vector<std::thread> workers_;
+};
+
+// Keeps the figures of Step 2 and turns them into ComparisonStats.
+class ComparisonProgress {
+public:
+    ComparisonProgress(const ScanClock& clock, int64_t totalFiles) : clock_(clock), startTick_(clock.Now())
+    {
+        stats_.totalFiles = totalFiles;
+    }
+
+    void AddGroupMember(uint64_t size)
+    {
+        ++stats_.duplicates;
+        stats_.spaceUsed += size;
+    }
+    void AddGroup() { ++stats_.groups; }
+
+    // The figures at the start of the pass whose anchor is file i.
+    const ComparisonStats& At(int64_t i)
+    {
+        const int64_t now = clock_.Now();
+        if (now != startTick_ && i > 0) rate_ = static_cast<int64_t>(static_cast<double>(i) / ((now - startTick_) / 1000.0));
+        stats_.filesScanned = i;
+        stats_.elapsedSeconds = clock_.ElapsedSeconds();
+        stats_.remainingSeconds = rate_ != 0 ? (stats_.totalFiles - i) / rate_ + 1 : 1;
+        stats_.progress = stats_.totalFiles > 0 ? 100.0 / static_cast<double>(stats_.totalFiles) * static_cast<double>(i) : 0.0;
+        return stats_;
+    }
+
+private:
+    const ScanClock& clock_;
+    const int64_t startTick_;
+    int64_t rate_ = 0;
+    ComparisonStats stats_;
+};
+
+// The members of a class, dropping any path already in it: a file is never its own duplicate.
+std::vector<std::size_t> DistinctPaths(const std::vector<FileEntry>& files, const std::vector<std::size_t>& members)
+{
+    std::unordered_set<std::string_view> seen;
+    std::vector<std::size_t> kept;
+    for (const std::size_t k : members) {
+        if (seen.insert(files[k].strPath).second) kept.push_back(k);
+    }
+    return kept;
+}
+
+class Grouping {
+public:
+    Grouping(const std::vector<FileEntry>& files, std::vector<DuplicateEntry>& duplicates, ComparisonProgress& progress)
+        : files_(files), duplicates_(duplicates), progress_(progress)
+    {
+    }
+
+    void Add(const std::vector<std::size_t>& members)
+    {
+        const std::vector<std::size_t> kept = DistinctPaths(files_, members);
+        if (kept.size() < 2) return;
+        for (const std::size_t k : kept) {
+            duplicates_.push_back(DuplicateEntry{files_[k].strPath, files_[k].sngSize, group_});
+            progress_.AddGroupMember(files_[k].sngSize);
+        }
+        progress_.AddGroup();
+        ++group_;
+    }
+
+private:
+    const std::vector<FileEntry>& files_;
+    std::vector<DuplicateEntry>& duplicates_;
+    ComparisonProgress& progress_;
+    int64_t group_ = 0;
+};
+
+// The checkpoint at the start of a pass; true when the comparison ends here.
+bool EndsAtCheckpoint(ScanControl& control, ScanObserver& observer, ScanClock& clock)
+{
+    if (control.isAborted) {
+        observer.OnAborting();
+        control.isStopRequested = false;
+        return true;
+    }
+    return control.isStopRequested && StopPrompt(control, observer, clock);
+}
+
+std::vector<std::size_t> AllOf(const Run& run)
+{
+    std::vector<std::size_t> members(run.end - run.begin);
+    for (std::size_t k = 0; k < members.size(); ++k) members[k] = run.begin + k;
+    return members;
+}
+
+}  // namespace
+
+std::vector<uint64_t> DecidingPositions(uint64_t S, int accuracy)
+{
+    const SignatureLayout layout(S, accuracy);
+    std::vector<uint64_t> positions;
+    if (!layout.IsSampled()) {
+        for (uint64_t n = 1; n <= S; ++n) positions.push_back(n);
+        return positions;
+    }
+    for (uint64_t n = 1; n <= layout.Depth(); ++n) positions.push_back(layout.SampledPosition(n));
+    for (uint64_t n = 1; n <= layout.Depth(); ++n) positions.push_back(n);
+    return positions;
+}
+
+bool FilesEqual(const FileEntry& a, const FileEntry& b, int accuracy, bool isSearchZeroByte)
+{
+    if (a.strPath == b.strPath) return false;
+    if (a.sngSize == 0 && b.sngSize == 0) return isSearchZeroByte;
+    if (a.sngSize != b.sngSize) return false;
+    const UniqueFd fa = OpenForComparison(a.strPath.c_str());
+    const UniqueFd fb = OpenForComparison(b.strPath.c_str());
+    if (!fa.IsOpen() || !fb.IsOpen()) return false;
+    for (const uint64_t position : DecidingPositions(a.sngSize, accuracy)) {
+        unsigned char ca = 0;
+        unsigned char cb = 0;
+        const auto offset = static_cast<off_t>(position - 1);
+        if (pread(fa.Get(), &ca, 1, offset) != 1 || pread(fb.Get(), &cb, 1, offset) != 1) return false;
+        if (ca != cb) return false;
+    }
+    return true;
+}
+
+void FindDuplicates(std::vector<FileEntry>& FileList, const ScanParameters& parameters, ScanControl& control,
+                    ScanObserver& observer, ScanClock& clock, std::vector<DuplicateEntry>& DuplicateList)
+{
+    DuplicateList.clear();
+    Sort(FileList, 0, static_cast<int64_t>(FileList.size()) - 1, clock, &observer, parameters.isCrashProtection);
+
+    ComparisonProgress progress(clock, static_cast<int64_t>(FileList.size()));
+    Grouping grouping(FileList, DuplicateList, progress);
+    if (!control.isAborted) observer.OnComparisonStarted();
+
+    const std::vector<Run> runs = control.isAborted ? std::vector<Run>{} : RunsOfEqualSize(FileList);
+    std::vector<Run> readRuns;
+    for (const Run& run : runs) {
+        if (FileList[run.begin].sngSize > 0) readRuns.push_back(run);
+    }
+    ClassifierPool pool(FileList, readRuns, parameters.intAccuracy);
+
+    std::size_t nextRead = 0;
+    for (const Run& run : runs) {
+        if (EndsAtCheckpoint(control, observer, clock)) return;
+        observer.OnComparisonProgress(progress.At(static_cast<int64_t>(run.begin)));
+        if (FileList[run.begin].sngSize == 0) {
+            if (parameters.isSearchZeroByte) grouping.Add(AllOf(run));
+            continue;
+        }
+        const std::size_t r = nextRead++;
+        while (!pool.WaitFor(r, std::chrono::milliseconds(10))) {
+            if (parameters.isCrashProtection) observer.Yield();
+        }
+        for (const auto& members : pool.Take(r)) grouping.Add(members);
+        if (parameters.isCrashProtection) observer.Yield();
+    }
+    if (EndsAtCheckpoint(control, observer, clock)) return;
+    observer.OnComparisonProgress(progress.At(static_cast<int64_t>(FileList.size())));
+}
+
+}  // namespace tallowmere

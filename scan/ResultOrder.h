@@ -1,0 +1,15 @@
+#pragma once
+// The order of the results list: by group number, within a group by folder, and files of one
+// folder that stood next to each other in DuplicateList by full path.
+
+#include <cstddef>
+#include <vector>
+
+#include "scan/ScanTypes.h"
+
+namespace tallowmere {
+
+// Indexes into DuplicateList in results-list order.
+std::vector<std::size_t> OrderDuplicateList(const std::vector<DuplicateEntry>& DuplicateList);
+
+}  // namespace tallowmere

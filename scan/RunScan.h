@@ -1,0 +1,27 @@
+#pragma once
+// One whole scan: roots, exclusions, parameters, collection, ordering, comparison.
+
+#include <string>
+#include <vector>
+
+#include "scan/ScanClock.h"
+#include "scan/ScanObserver.h"
+#include "scan/ScanOptions.h"
+#include "scan/ScanTypes.h"
+
+namespace tallowmere {
+
+// The state of Step 1 and of the settings dialog when the scan starts.
+struct ScanSetup {
+    std::vector<std::string> lstFolders;    // each ends with '/'
+    std::vector<std::string> lstFoldersEx;
+    bool isCheckSubFolders = false;
+    std::string includeText;                // "*.JPG;*.PNG;" as shown on Step 1
+    ScanOptions options;
+};
+
+// Empties the state, then runs the phases. control.isAborted tells how it ended.
+void RunScan(const ScanSetup& setup, ScanParameters& optionVariables, ScanState& state, ScanControl& control,
+             ScanObserver& observer, ScanClock& clock);
+
+}  // namespace tallowmere

@@ -1,0 +1,45 @@
+#pragma once
+// The one interface through which a scan reports. The window turns these events into captions,
+// the command-line scanner into its progress line; tests record them.
+
+#include <cstdint>
+#include <string>
+
+namespace tallowmere {
+
+// Figures of the comparison phase after a pass (one pass per anchor, or a batch of them).
+struct ComparisonStats {
+    int64_t filesScanned = 0;      // anchors finished (N at the end)
+    int64_t totalFiles = 0;        // N, the collected files
+    int64_t duplicates = 0;        // files in groups so far, first files included
+    uint64_t spaceUsed = 0;        // bytes in groups so far, first files included
+    int64_t groups = 0;            // groups found so far
+    int64_t elapsedSeconds = 0;
+    int64_t remainingSeconds = 1;
+    double progress = 0.0;         // 0 to 100
+};
+
+class ScanObserver {
+public:
+    virtual ~ScanObserver() = default;
+
+    // Collection: a folder is entered ("Reading folder: ..."), a file is added (N counts it).
+    virtual void OnFolderEntered(const std::string& /*folder*/) {}
+    virtual void OnFileCollected(int64_t /*totalFiles*/, int64_t /*elapsedSeconds*/) {}
+    // A folder could be opened but its listing could not be read to the end.
+    virtual void OnListingFailed(const std::string& /*folder*/) {}
+    // The elapsed time moved while ordering files by size.
+    virtual void OnElapsed(int64_t /*elapsedSeconds*/) {}
+    // Comparison: it starts ("Finding duplicate files..."), passes report their figures.
+    virtual void OnComparisonStarted() {}
+    virtual void OnComparisonProgress(const ComparisonStats& /*stats*/) {}
+    // The user confirmed the stop ("Aborting the search. Please wait...").
+    virtual void OnAborting() {}
+
+    // Hook: the scan reached a point where the window may process its events.
+    virtual void Yield() {}
+    // Hook: ask "Do you want to stop the search?"; true means Yes.
+    virtual bool ConfirmStop() { return true; }
+};
+
+}  // namespace tallowmere

@@ -1,0 +1,40 @@
+#include "scan/ScanOptions.h"
+
+namespace tallowmere {
+
+void ReadScanOptions(const ScanOptions& dialog, ScanParameters& optionVariables)
+{
+    optionVariables.intMaxResults = dialog.sldMaxResults;
+    // Tested in this order; with no button chosen the accuracy stays as it was.
+    if (dialog.optLow) optionVariables.intAccuracy = kAccuracyLow;
+    if (dialog.optModerate) optionVariables.intAccuracy = kAccuracyModerate;
+    if (dialog.optHigh) optionVariables.intAccuracy = kAccuracyHigh;
+    optionVariables.isCrashProtection = dialog.chkCrashProtection;
+    optionVariables.isSearchZeroByte = dialog.chkZeroByteFiles;
+    optionVariables.isSearchHidden = dialog.chkHiddenFiles;
+    optionVariables.isSearchReadOnly = dialog.chkReadOnlyFiles;
+}
+
+ScanParameters PrepareScanParameters(const ScanOptions& dialog, ScanParameters& optionVariables,
+                                     const std::string& includeText, bool isCheckSubFolders)
+{
+    ReadScanOptions(dialog, optionVariables);
+
+    ScanParameters parameters;
+    parameters.intMaxResults = optionVariables.intMaxResults;
+    parameters.intAccuracy = optionVariables.intAccuracy;
+    parameters.isCrashProtection = optionVariables.isCrashProtection;
+    parameters.isSearchZeroByte = optionVariables.isSearchZeroByte;
+    parameters.isSearchHidden = optionVariables.isSearchHidden;
+    parameters.isSearchReadOnly = optionVariables.isSearchReadOnly;
+    parameters.isCheckSubFolders = isCheckSubFolders;
+    // The include text ends with the ';' of its last pattern. Only that ';' is dropped: a
+    // hand-edited text without it ("*.JPG;*.PNG") keeps its last pattern whole.
+    parameters.strFilePattern = includeText;
+    if (!parameters.strFilePattern.empty() && parameters.strFilePattern.back() == ';') {
+        parameters.strFilePattern.pop_back();
+    }
+    return parameters;
+}
+
+}  // namespace tallowmere

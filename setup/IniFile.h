@@ -1,0 +1,19 @@
+#pragma once
+// settings.ini: sections and keys matched without regard to letter case, values replaced in
+// place, sections and keys in the order of their first write, values read back to 399 characters.
+
+#include <string>
+
+namespace tallowmere {
+
+// configHome + "/Tallowmere/", created when missing. An empty configHome gives "/Tallowmere/".
+std::string setLogPath(const std::string& configHome);
+
+// Writes one value into settingsFolder + "settings.ini". Returns false when the file cannot be written.
+bool SaveIni(const std::string& settingsFolder, const std::string& KeySection, const std::string& strKey,
+             const std::string& KeyValue);
+
+// The value, or "" when the file, section or key is missing. Blanks at both ends are removed.
+std::string LoadIni(const std::string& settingsFolder, const std::string& section, const std::string& key);
+
+}  // namespace tallowmere

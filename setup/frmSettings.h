@@ -1,0 +1,46 @@
+#pragma once
+// "Settings": the scan options. Created hidden at start-up and kept for the whole run; its
+// controls are the live store of the options. OK applies and saves them, Cancel only hides.
+
+#include <QDialog>
+#include <string>
+
+#include "scan/ScanOptions.h"
+#include "scan/ScanTypes.h"
+
+class QCheckBox;
+class QRadioButton;
+class QSlider;
+
+namespace tallowmere {
+
+class frmSettings : public QDialog {
+    Q_OBJECT
+public:
+    frmSettings(std::string settingsFolder, ScanParameters& optionVariables, QWidget* parent = nullptr);
+
+    // The controls as they stand; the scan maps its parameters from these.
+    ScanOptions Options() const;
+    // Puts values into the controls; with no accuracy flag set, no option button stays chosen.
+    void SetOptions(const ScanOptions& options);
+
+    void ConfirmSettings();  // cmdOK; Cancel, Escape and closing are reject(), which only hides
+
+private:
+    void CreateControls();
+    void ShowSliderValue(int value);
+
+    std::string settingsFolder_;
+    ScanParameters& optionVariables_;
+
+    QSlider* sldMaxResults = nullptr;
+    QRadioButton* optLow = nullptr;
+    QRadioButton* optModerate = nullptr;
+    QRadioButton* optHigh = nullptr;
+    QCheckBox* chkCrashProtection = nullptr;
+    QCheckBox* chkZeroByteFiles = nullptr;
+    QCheckBox* chkHiddenFiles = nullptr;
+    QCheckBox* chkReadOnlyFiles = nullptr;
+};
+
+}  // namespace tallowmere
