@@ -1,7 +1,8 @@
 #pragma once
-// Reading the deciding bytes of a file: the bytes at the positions that decide equality, laid out
-// as one "signature" (the first D' bytes, then the sampled bytes; or the whole file when it is
-// smaller than the accuracy value). Two files of one size are equal exactly when their signatures are.
+// Reading the deciding bytes of a file: the bytes at the positions that decide equality. They
+// are laid out as one "signature" in rising file order: the first D' bytes (or the whole file when
+// it is smaller than the accuracy value), then the sampled bytes beyond them. Two files of one size
+// are equal exactly when their signatures are.
 
 #include <cstdint>
 #include <vector>
@@ -12,20 +13,31 @@ class SignatureLayout {
 public:
     SignatureLayout(uint64_t size, int accuracy);
 
-    uint64_t Length() const { return isSampled_ ? 2 * depth_ : size_; }
+    uint64_t Size() const { return size_; }
     bool IsSampled() const { return isSampled_; }
     uint64_t Depth() const { return depth_; }
-    uint64_t Size() const { return size_; }
     // 1-based position of the n-th sample (n from 1 to D').
     uint64_t SampledPosition(uint64_t n) const;
-    // 0-based file offset of signature byte i.
-    uint64_t FileOffset(uint64_t i) const { return (!isSampled_ || i < depth_) ? i : SampledPosition(i - depth_ + 1) - 1; }
+
+    // Signature bytes [0, Contiguous()) are file bytes [0, Contiguous()).
+    uint64_t Contiguous() const { return depth_; }
+    uint64_t Length() const { return depth_ + Extra().size(); }
+    // Signature bytes whose file offsets lie below the limit.
+    uint64_t CountBelow(uint64_t fileOffsetLimit) const;
+    uint64_t FileOffset(uint64_t i) const { return i < depth_ ? i : Extra()[i - depth_]; }
+    // Signature bytes [begin, end) picked from file bytes in memory that start at file offset base.
+    void Gather(const unsigned char* content, uint64_t base, uint64_t begin, uint64_t end, unsigned char* out) const;
 
 private:
+    // File offsets of the samples beyond the first D' bytes, rising, each once; worked out on first use.
+    const std::vector<uint64_t>& Extra() const;
+
     uint64_t size_;
     uint64_t depth_;
     bool isSampled_;
     double step_;
+    mutable bool hasExtra_ = false;
+    mutable std::vector<uint64_t> extra_;
 };
 
 // An open file descriptor, closed when it goes out of scope.
@@ -48,12 +60,15 @@ private:
     int fd_ = -1;
 };
 
+// Reads length bytes at offset; false on an error or when the file ends first.
+bool ReadFully(int fd, unsigned char* out, uint64_t length, uint64_t offset);
+
 // Opens a collected file for reading; a link put in its place is not followed.
 UniqueFd OpenForComparison(const char* path);
 
-// Reads signature bytes [offset, offset + length) of an open file into out. False when the file
-// cannot be read there (for example it is shorter now than when it was collected).
-bool ReadSignature(int fd, const SignatureLayout& layout, uint64_t offset, uint64_t length, unsigned char* out,
+// Reads signature bytes [begin, end) of an open file into out. False when the file cannot be read
+// there (for example it is shorter now than when it was collected).
+bool ReadSignature(int fd, const SignatureLayout& layout, uint64_t begin, uint64_t end, unsigned char* out,
                    std::vector<unsigned char>& scratch);
 
 }  // namespace tallowmere

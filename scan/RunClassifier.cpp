@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "scan/FileReading.h"
 
@@ -11,14 +12,49 @@ namespace tallowmere {
 
 namespace {
 
-constexpr uint64_t kFirstChunk = 4096;              // enough to pass a photo's common header
+constexpr uint64_t kFirstChunk = 4096;               // enough to pass a photo's common header
 constexpr uint64_t kChunkBudget = 32 * 1024 * 1024;  // bytes held for one group at a time
-constexpr std::size_t kMaxKeptOpen = 256;           // files of one run kept open between reads
+constexpr uint64_t kWholeFileLimit = 8 * 1024 * 1024;
+constexpr std::size_t kMaxKeptOpen = 256;            // files of one run kept open between reads
 
 struct Member {
     std::size_t index;
     UniqueFd fd;
 };
+
+// A member with the bytes it is told apart by.
+struct Keyed {
+    Member* member;
+    const unsigned char* bytes;
+};
+
+// Parts of members with equal bytes, each in rising file order, ordered by their first file.
+std::vector<std::vector<Keyed>> Split(const std::vector<Keyed>& members, uint64_t length)
+{
+    std::vector<std::pair<uint64_t, std::size_t>> hashed;
+    hashed.reserve(members.size());
+    for (std::size_t k = 0; k < members.size(); ++k) hashed.emplace_back(XXH3_64bits(members[k].bytes, length), k);
+    std::sort(hashed.begin(), hashed.end());
+
+    std::vector<std::vector<Keyed>> parts;
+    for (std::size_t s = 0; s < hashed.size();) {
+        std::size_t e = s;
+        while (e < hashed.size() && hashed[e].first == hashed[s].first) ++e;
+        const std::size_t firstPart = parts.size();
+        for (std::size_t k = s; k < e; ++k) {
+            const Keyed& m = members[hashed[k].second];
+            std::size_t p = firstPart;
+            while (p < parts.size() && std::memcmp(parts[p].front().bytes, m.bytes, length) != 0) ++p;
+            if (p == parts.size()) parts.emplace_back();
+            parts[p].push_back(m);
+        }
+        s = e;
+    }
+    const auto byIndex = [](const Keyed& a, const Keyed& b) { return a.member->index < b.member->index; };
+    for (auto& part : parts) std::sort(part.begin(), part.end(), byIndex);
+    std::sort(parts.begin(), parts.end(), [&](const auto& a, const auto& b) { return byIndex(a.front(), b.front()); });
+    return parts;
+}
 
 class Classifier {
 public:
@@ -39,91 +75,130 @@ public:
     }
 
 private:
-    // Reads the next chunk of the group's signatures and splits the group by it.
+    // Reads the next chunk of the group's deciding bytes and splits the group by it. The first
+    // chunk is small, so that most files, which differ early, are dropped after one short read.
     void Refine(const std::vector<Member*>& group, uint64_t offset)
     {
         if (cancel_.load(std::memory_order_relaxed)) return;
-        const uint64_t remaining = layout_.Length() - offset;
-        const uint64_t budget = std::max<uint64_t>(kFirstChunk, kChunkBudget / group.size());
-        const uint64_t chunk = offset == 0 ? std::min(remaining, kFirstChunk) : std::min(remaining, budget);
+        const uint64_t end = ChunkEnd(offset, group.size());
+        const uint64_t chunk = end - offset;
 
-        std::vector<unsigned char> bytes(group.size() * chunk);
-        std::vector<Member*> readable;
-        std::vector<const unsigned char*> chunks;
+        const auto bytes = std::make_unique_for_overwrite<unsigned char[]>(group.size() * chunk);
+        std::vector<Keyed> readable;
         for (Member* m : group) {
-            unsigned char* out = bytes.data() + readable.size() * chunk;
-            if (!ReadChunk(*m, offset, chunk, out)) continue;
-            readable.push_back(m);
-            chunks.push_back(out);
+            unsigned char* out = bytes.get() + readable.size() * chunk;
+            if (ReadChunk(*m, offset, end, out)) readable.push_back(Keyed{m, out});
         }
 
-        const bool isLast = offset + chunk == layout_.Length();
-        for (std::vector<Member*>& part : Split(readable, chunks, chunk)) {
+        // The signature is only measured once the contiguous start is passed.
+        const bool isLast = end >= layout_.Contiguous() && end == layout_.Length();
+        for (const std::vector<Keyed>& part : Split(readable, chunk)) {
             if (part.size() < 2) {
-                for (Member* m : part) m->fd.Reset();
+                part.front().member->fd.Reset();
             } else if (isLast) {
                 Finish(part);
+            } else if (offset == 0 && FitsWholeFiles(part.size(), end)) {
+                RefineByWholeFiles(part, end);
             } else {
-                Refine(part, offset + chunk);
+                std::vector<Member*> next;
+                for (const Keyed& k : part) next.push_back(k.member);
+                Refine(next, end);
             }
         }
     }
 
-    bool ReadChunk(Member& m, uint64_t offset, uint64_t length, unsigned char* out)
+    // The first chunk holds the deciding bytes of the file's first page; later chunks as much as
+    // the memory budget allows for the group.
+    uint64_t ChunkEnd(uint64_t offset, std::size_t count) const
     {
-        UniqueFd opened;
-        if (!m.fd.IsOpen()) opened = OpenForComparison(files_[m.index].strPath.c_str());
-        const int fd = m.fd.IsOpen() ? m.fd.Get() : opened.Get();
-        if (fd < 0) return false;
-        if (!ReadSignature(fd, layout_, offset, length, out, scratch_)) {
-            m.fd.Reset();
-            return false;
+        if (offset == 0) return std::max<uint64_t>(1, layout_.CountBelow(kFirstChunk));
+        const uint64_t budget = std::max<uint64_t>(kFirstChunk, kChunkBudget / count);
+        if (offset + budget < layout_.Contiguous()) return offset + budget;
+        return std::min(layout_.Length(), offset + budget);
+    }
+
+    // Whole files are worth reading when the samples cover most of them anyway, the first chunk
+    // was the start of the file, and the group's files fit in memory together.
+    bool FitsWholeFiles(std::size_t count, uint64_t firstChunk) const
+    {
+        const uint64_t size = layout_.Size();
+        const bool startIsContiguous = firstChunk <= layout_.Contiguous();
+        const bool samplesAreDense = !layout_.IsSampled() || size / layout_.Depth() <= 64;
+        return startIsContiguous && samplesAreDense && size <= kWholeFileLimit && count * size <= 2 * kChunkBudget;
+    }
+
+    // Reads the rest of each file, groups identical files, and then joins groups whose deciding
+    // bytes agree. Identical files need no gathering of samples at all.
+    void RefineByWholeFiles(const std::vector<Keyed>& part, uint64_t start)
+    {
+        if (cancel_.load(std::memory_order_relaxed)) return;
+        const uint64_t size = layout_.Size();
+        const auto content = std::make_unique_for_overwrite<unsigned char[]>(part.size() * size);
+        std::vector<Keyed> readable;
+        for (const Keyed& k : part) {
+            unsigned char* file = content.get() + readable.size() * size;
+            std::memcpy(file, k.bytes, start);
+            const bool isRead = ReadWhole(*k.member, start, file + start);
+            k.member->fd.Reset();
+            if (isRead) readable.push_back(Keyed{k.member, file});
         }
-        if (keepOpen_ && opened.IsOpen()) m.fd = std::move(opened);
+        std::vector<std::vector<Keyed>> identical = Split(readable, size);
+        if (identical.size() == 1 || !layout_.IsSampled()) {
+            for (const auto& group : identical) Finish(group);
+            return;
+        }
+
+        // Different contents may still agree at every deciding position.
+        const uint64_t length = layout_.Length();
+        const auto signatures = std::make_unique_for_overwrite<unsigned char[]>(identical.size() * length);
+        std::vector<Keyed> representatives;
+        for (std::size_t g = 0; g < identical.size(); ++g) {
+            unsigned char* signature = signatures.get() + g * length;
+            layout_.Gather(identical[g].front().bytes, 0, 0, length, signature);
+            representatives.push_back(Keyed{identical[g].front().member, signature});
+        }
+        for (const auto& joined : Split(representatives, length)) {
+            std::vector<Keyed> members;
+            for (const Keyed& representative : joined) {
+                const auto found = std::find_if(identical.begin(), identical.end(), [&](const auto& group) {
+                    return group.front().member == representative.member;
+                });
+                members.insert(members.end(), found->begin(), found->end());
+            }
+            std::sort(members.begin(), members.end(),
+                      [](const Keyed& a, const Keyed& b) { return a.member->index < b.member->index; });
+            Finish(members);
+        }
+    }
+
+    UniqueFd OpenedOrOpen(Member& m) const
+    {
+        if (m.fd.IsOpen()) return std::move(m.fd);
+        return OpenForComparison(files_[m.index].strPath.c_str());
+    }
+
+    bool ReadChunk(Member& m, uint64_t begin, uint64_t end, unsigned char* out)
+    {
+        UniqueFd fd = OpenedOrOpen(m);
+        if (!fd.IsOpen() || !ReadSignature(fd.Get(), layout_, begin, end, out, scratch_)) return false;
+        if (keepOpen_) m.fd = std::move(fd);
         return true;
     }
 
-    // Parts of equal chunks, each in rising file order, ordered by their first file.
-    static std::vector<std::vector<Member*>> Split(const std::vector<Member*>& members,
-                                                   const std::vector<const unsigned char*>& chunks, uint64_t length)
+    bool ReadWhole(Member& m, uint64_t start, unsigned char* out)
     {
-        std::vector<std::pair<uint64_t, std::size_t>> keyed;
-        keyed.reserve(members.size());
-        for (std::size_t k = 0; k < members.size(); ++k) keyed.emplace_back(XXH3_64bits(chunks[k], length), k);
-        std::sort(keyed.begin(), keyed.end());
-
-        std::vector<std::vector<Member*>> parts;
-        std::vector<std::size_t> partFirstChunk;  // chunk index of each part's first member
-        for (std::size_t s = 0; s < keyed.size();) {
-            std::size_t e = s;
-            while (e < keyed.size() && keyed[e].first == keyed[s].first) ++e;
-            const std::size_t firstPart = parts.size();
-            for (std::size_t k = s; k < e; ++k) {
-                const std::size_t c = keyed[k].second;
-                std::size_t p = firstPart;
-                while (p < parts.size() && std::memcmp(chunks[partFirstChunk[p]], chunks[c], length) != 0) ++p;
-                if (p == parts.size()) {
-                    parts.emplace_back();
-                    partFirstChunk.push_back(c);
-                }
-                parts[p].push_back(members[c]);
-            }
-            s = e;
-        }
-        for (auto& part : parts) {
-            std::sort(part.begin(), part.end(), [](const Member* a, const Member* b) { return a->index < b->index; });
-        }
-        std::sort(parts.begin(), parts.end(), [](const auto& a, const auto& b) { return a.front()->index < b.front()->index; });
-        return parts;
+        const UniqueFd fd = OpenedOrOpen(m);
+        return fd.IsOpen() && ReadFully(fd.Get(), out, layout_.Size() - start, start);
     }
 
-    void Finish(const std::vector<Member*>& part)
+    void Finish(const std::vector<Keyed>& part)
     {
+        if (part.size() < 2) return;
         std::vector<std::size_t> indexes;
         indexes.reserve(part.size());
-        for (Member* m : part) {
-            indexes.push_back(m->index);
-            m->fd.Reset();
+        for (const Keyed& k : part) {
+            indexes.push_back(k.member->index);
+            k.member->fd.Reset();
         }
         classes_.push_back(std::move(indexes));
     }
