@@ -30,7 +30,9 @@ std::string Decimal(int64_t size, int64_t unit, int decimals, char decimalSepara
 
 std::string TwoDigits(int64_t value)
 {
-    return value < 10 ? "0" + std::to_string(value) : std::to_string(value);
+    std::string text = std::to_string(value);
+    if (value < 10) text.insert(text.begin(), '0');
+    return text;
 }
 
 }  // namespace

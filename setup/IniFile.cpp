@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -78,6 +79,27 @@ std::string CleanValue(std::string_view value)
     return result;
 }
 
+// The raw value of the key's first line in a section of that name, read line by line.
+std::optional<std::string> FindValue(std::istream& in, std::string_view section, std::string_view key)
+{
+    bool isInSection = false;
+    for (std::string line; std::getline(in, line);) {
+        const IniLine parsed = ParseLine(line);
+        if (parsed.kind == IniLine::Kind::Section) isInSection = EqualsIgnoringCase(parsed.name, section);
+        if (parsed.kind != IniLine::Kind::Key || !isInSection) continue;
+        if (EqualsIgnoringCase(parsed.name, key)) return std::string(parsed.value);
+    }
+    return std::nullopt;
+}
+
+// A value is one line of the file: line breaks in it cannot be stored and are dropped.
+std::string OneLine(std::string value)
+{
+    std::erase(value, '\r');
+    std::erase(value, '\n');
+    return value;
+}
+
 // Names that a later read can find again: one line, no '=' in a key, no ']' in a section, no
 // blanks at the ends, and not starting like a comment or a section header.
 bool IsStorableName(std::string_view name, char forbidden)
@@ -110,7 +132,10 @@ public:
         const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
         tempPath_ = folder + ".settings.ini.XXXXXX";
         fd_ = ::mkstemp(tempPath_.data());
-        if (fd_ < 0) return;
+        if (fd_ < 0) {
+            tempPath_.clear();
+            return;
+        }
         // Keep the permissions of the file it replaces.
         struct stat status {};
         const mode_t mode = ::stat(target.c_str(), &status) == 0 ? (status.st_mode & 07777) : 0644;
@@ -167,13 +192,15 @@ private:
     bool isCommitted_ = false;
 };
 
-// Copies the file line by line into the replacement, with the key's value replaced in place or
-// the key added after the last key of its section, or the section added at the end. Lines the
+// Copies the file line by line into the replacement. A key that is there gets its new value in
+// place (its first line in a section of that name, the one a read finds); a new key goes after
+// the last key of the first section of that name, or with a new section at the end. Lines the
 // program did not write pass unchanged.
 class KeyWriter {
 public:
-    KeyWriter(ReplacementFile& out, std::string_view section, std::string_view key, std::string keyLine)
-        : out_(out), section_(section), key_(key), keyLine_(std::move(keyLine))
+    KeyWriter(ReplacementFile& out, std::string_view section, std::string_view key, std::string keyLine,
+              bool isKeyPresent)
+        : out_(out), section_(section), key_(key), keyLine_(std::move(keyLine)), isKeyPresent_(isKeyPresent)
     {
     }
 
@@ -181,7 +208,7 @@ public:
     {
         const IniLine parsed = ParseLine(line);
         if (parsed.kind == IniLine::Kind::Section) {
-            if (isInSection_) WriteKey();
+            if (isInSection_ && !isKeyPresent_) WriteKey();
             FlushHeld();
             isInSection_ = !isWritten_ && EqualsIgnoringCase(parsed.name, section_);
             out_.WriteLine(line);
@@ -205,10 +232,13 @@ public:
 
     void End()
     {
-        if (isInSection_) WriteKey();
+        if (isInSection_ && !isKeyPresent_) WriteKey();
         FlushHeld();
         if (isWritten_) return;
-        out_.WriteLine("[" + std::string(section_) + "]");
+        std::string header(1, '[');
+        header.append(section_);
+        header.push_back(']');
+        out_.WriteLine(header);
         WriteKey();
     }
 
@@ -230,6 +260,7 @@ private:
     std::string_view key_;
     std::string keyLine_;
     std::vector<std::string> held_;
+    bool isKeyPresent_;
     bool isInSection_ = false;
     bool isWritten_ = false;
 };
@@ -257,18 +288,20 @@ bool SaveIni(const std::string& settingsFolder, const std::string& KeySection, c
         const bool exists = ::stat(target.c_str(), &status) == 0;
         if (exists && !S_ISREG(status.st_mode)) return false;
         std::ifstream in;
+        bool isKeyPresent = false;
         if (exists) {
+            // Never replace a file whose lines could not all be read.
             in.open(target, std::ios::binary);
-            if (!in) return false;  // never replace a file whose lines could not be kept
+            if (!in) return false;
+            isKeyPresent = FindValue(in, KeySection, strKey).has_value();
+            if (in.bad()) return false;
+            in.clear();
+            if (!in.seekg(0)) return false;
         }
 
         ReplacementFile out(target);
         if (!out.IsOpen()) return false;
-        // A value is one line: line breaks in it cannot be stored and are dropped.
-        std::string value = KeyValue;
-        std::erase(value, '\r');
-        std::erase(value, '\n');
-        KeyWriter writer(out, KeySection, strKey, strKey + "=" + value);
+        KeyWriter writer(out, KeySection, strKey, strKey + "=" + OneLine(KeyValue), isKeyPresent);
         for (std::string line; exists && std::getline(in, line);) writer.Line(line);
         if (in.bad()) return false;
         writer.End();
@@ -282,13 +315,7 @@ std::string LoadIni(const std::string& settingsFolder, const std::string& sectio
 {
     try {
         std::ifstream in(SettingsFilePath(settingsFolder), std::ios::binary);
-        bool isInSection = false;
-        for (std::string line; in && std::getline(in, line);) {
-            const IniLine parsed = ParseLine(line);
-            if (parsed.kind == IniLine::Kind::Section) isInSection = EqualsIgnoringCase(parsed.name, section);
-            if (parsed.kind != IniLine::Kind::Key || !isInSection) continue;
-            if (EqualsIgnoringCase(parsed.name, key)) return CleanValue(parsed.value);
-        }
+        if (const auto value = FindValue(in, section, key)) return CleanValue(*value);
     } catch (const std::exception&) {
         // An unreadable file reads like a missing one.
     }

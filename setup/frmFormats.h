@@ -29,6 +29,7 @@ public:
 private:
     void SetAllChecks(Qt::CheckState state);
     QPushButton* MakeButton(const QString& name, const QString& caption, int leftTwips);
+    void FitLeftButtons();
 
     Step1Panel& step1_;
     Prompter& prompter_;

@@ -1,0 +1,52 @@
+#include "setup/LoadSettings.h"
+
+#include <QString>
+
+#include "scan/ScanOptions.h"
+#include "setup/IniFile.h"
+#include "setup/MaxResultsText.h"
+#include "setup/Step1Panel.h"
+#include "setup/frmSettings.h"
+
+namespace tallowmere {
+
+namespace {
+
+std::string Read(const std::string& folder, const char* key) { return LoadIni(folder, "Settings", key); }
+
+}  // namespace
+
+void LoadSettings(frmSettings& settings, Step1Panel& step1, const std::string& settingsFolder,
+                  ScanParameters& optionVariables)
+{
+    const std::string maxResults = Read(settingsFolder, "sldMaxResults");
+    const std::string low = Read(settingsFolder, "optLow");
+    const std::string moderate = Read(settingsFolder, "optModerate");
+    const std::string high = Read(settingsFolder, "optHigh");
+    const std::string crashProtection = Read(settingsFolder, "chkCrashProtection");
+    const std::string zeroByte = Read(settingsFolder, "chkZeroByteFiles");
+    const std::string hidden = Read(settingsFolder, "chkHiddenFiles");
+    const std::string readOnly = Read(settingsFolder, "chkReadOnlyFiles");
+
+    step1.SetFormatTexts(QString::fromStdString(LoadIni(settingsFolder, "Include", "IncludeFormat")),
+                         QString::fromStdString(LoadIni(settingsFolder, "Exclude", "ExcludeFormat")));
+
+    const std::optional<int> sliderValue = MaxResultsFromText(maxResults);
+    if (!sliderValue) return;
+
+    ScanOptions options;
+    options.sldMaxResults = *sliderValue;
+    // Choosing an option button clears the others, so of two "True" keys the later one stays.
+    options.optHigh = high == "True";
+    options.optModerate = moderate == "True" && !options.optHigh;
+    options.optLow = low == "True" && !options.optModerate && !options.optHigh;
+    options.chkCrashProtection = crashProtection == "1";
+    options.chkZeroByteFiles = zeroByte == "1";
+    options.chkHiddenFiles = hidden == "1";
+    options.chkReadOnlyFiles = readOnly == "1";
+    settings.SetOptions(options);
+
+    ReadScanOptions(settings.Options(), optionVariables);
+}
+
+}  // namespace tallowmere

@@ -1,0 +1,161 @@
+#include "setup/frmSettings.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <algorithm>
+
+#include "setup/IniFile.h"
+#include "setup/MaxResultsText.h"
+
+namespace tallowmere {
+
+namespace {
+
+int Pixels(int twips) { return qRound(twips / 15.0); }
+
+QRect Twips(int left, int top, int width, int height)
+{
+    return QRect(Pixels(left), Pixels(top), Pixels(left + width) - Pixels(left), Pixels(top + height) - Pixels(top));
+}
+
+// A captioned control at its design place; a wider font than the design's widens it to the right.
+template <typename Control>
+Control* Make(QWidget* parent, const QString& name, const QString& caption, QRect place)
+{
+    auto* control = new Control(caption, parent);
+    control->setObjectName(name);
+    place.setWidth(std::max(place.width(), control->sizeHint().width()));
+    control->setGeometry(place);
+    return control;
+}
+
+// An option button set by the program, on or off, without switching its neighbours.
+void SetChosen(QRadioButton* option, bool isChosen)
+{
+    option->setAutoExclusive(false);
+    option->setChecked(isChosen);
+    option->setAutoExclusive(true);
+}
+
+std::string TrueFalse(bool value) { return value ? "True" : "False"; }
+std::string OneZero(bool value) { return value ? "1" : "0"; }
+
+}  // namespace
+
+frmSettings::frmSettings(std::string settingsFolder, ScanParameters& optionVariables, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      settingsFolder_(std::move(settingsFolder)), optionVariables_(optionVariables)
+{
+    setObjectName(QStringLiteral("frmSettings"));
+    setWindowTitle(QStringLiteral("Settings"));
+    setFixedSize(Pixels(6375), Pixels(4710));
+    CreateControls();
+    SetOptions(ScanOptions{});
+}
+
+void frmSettings::CreateControls()
+{
+    auto* fraFormat = Make<QGroupBox>(this, QStringLiteral("fraFormat"), QStringLiteral("Settings"),
+                                      Twips(120, 120, 6135, 3975));
+
+    auto* lblMaximumResult = Make<QLabel>(fraFormat, QStringLiteral("lblMaximumResult"), QStringLiteral("Max Results:"),
+                                          Twips(360, 420, 1215, 255));
+    sldMaxResults = new QSlider(Qt::Horizontal, fraFormat);
+    sldMaxResults->setObjectName(QStringLiteral("sldMaxResults"));
+    sldMaxResults->setGeometry(Twips(1560, 360, 4300, 375));
+    sldMaxResults->setRange(kMaxResultsMinimum, kMaxResultsMaximum);
+    sldMaxResults->setSingleStep(1000);
+    sldMaxResults->setPageStep(50000);
+    sldMaxResults->setTickPosition(QSlider::TicksBelow);
+    sldMaxResults->setTickInterval(100000);
+    sldMaxResults->setAccessibleName(QStringLiteral("Max Results"));
+    lblMaximumResult->setBuddy(sldMaxResults);
+    connect(sldMaxResults, &QSlider::valueChanged, this, &frmSettings::ShowSliderValue);
+
+    Make<QLabel>(fraFormat, QStringLiteral("lblAccuracy"), QStringLiteral("Accuracy:"), Twips(360, 1080, 1215, 255));
+    optLow = Make<QRadioButton>(fraFormat, QStringLiteral("optLow"), QStringLiteral("Low"), Twips(1660, 1080, 975, 255));
+    optModerate = Make<QRadioButton>(fraFormat, QStringLiteral("optModerate"), QStringLiteral("Moderate"),
+                                     Twips(3360, 1080, 975, 255));
+    optHigh = Make<QRadioButton>(fraFormat, QStringLiteral("optHigh"), QStringLiteral("High"), Twips(5100, 1080, 735, 255));
+    for (QRadioButton* option : {optLow, optModerate, optHigh}) option->setToolTip(option->text());
+
+    auto* fraSearch = new QGroupBox(fraFormat);
+    fraSearch->setObjectName(QStringLiteral("fraSearch"));
+    fraSearch->setGeometry(Twips(360, 1560, 5415, 2055));
+    chkCrashProtection = Make<QCheckBox>(fraSearch, QStringLiteral("chkCrashProtection"),
+                                         QStringLiteral("Crash Protection"), Twips(360, 360, 2055, 255));
+    chkZeroByteFiles = Make<QCheckBox>(fraSearch, QStringLiteral("chkZeroByteFiles"),
+                                       QStringLiteral("Search zero byte files"), Twips(360, 760, 3135, 255));
+    chkHiddenFiles = Make<QCheckBox>(fraSearch, QStringLiteral("chkHiddenFiles"), QStringLiteral("Search hidden files"),
+                                     Twips(360, 1160, 3135, 255));
+    chkReadOnlyFiles = Make<QCheckBox>(fraSearch, QStringLiteral("chkReadOnlyFiles"),
+                                       QStringLiteral("Search read-only files"), Twips(360, 1560, 3135, 255));
+
+    auto* cmdOK = Make<QPushButton>(this, QStringLiteral("cmdOK"), QStringLiteral("OK"), Twips(3240, 4220, 1455, 375));
+    auto* cmdCancel =
+        Make<QPushButton>(this, QStringLiteral("cmdCancel"), QStringLiteral("Cancel"), Twips(4800, 4220, 1455, 375));
+    cmdOK->setToolTip(QStringLiteral("OK"));
+    cmdCancel->setToolTip(QStringLiteral("Cancel"));
+    cmdOK->setDefault(true);
+    connect(cmdOK, &QPushButton::clicked, this, &frmSettings::ConfirmSettings);
+    connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void frmSettings::ShowSliderValue(int value)
+{
+    // No label shows the number; the tool tip and the accessible description do.
+    const QString text = QStringLiteral("Max Results: %1").arg(QLocale().toString(value));
+    sldMaxResults->setToolTip(text);
+    sldMaxResults->setAccessibleDescription(text);
+}
+
+ScanOptions frmSettings::Options() const
+{
+    ScanOptions options;
+    options.sldMaxResults = sldMaxResults->value();
+    options.optLow = optLow->isChecked();
+    options.optModerate = optModerate->isChecked();
+    options.optHigh = optHigh->isChecked();
+    options.chkCrashProtection = chkCrashProtection->isChecked();
+    options.chkZeroByteFiles = chkZeroByteFiles->isChecked();
+    options.chkHiddenFiles = chkHiddenFiles->isChecked();
+    options.chkReadOnlyFiles = chkReadOnlyFiles->isChecked();
+    return options;
+}
+
+void frmSettings::SetOptions(const ScanOptions& options)
+{
+    sldMaxResults->setValue(options.sldMaxResults);
+    ShowSliderValue(sldMaxResults->value());
+    SetChosen(optLow, options.optLow);
+    SetChosen(optModerate, options.optModerate);
+    SetChosen(optHigh, options.optHigh);
+    chkCrashProtection->setChecked(options.chkCrashProtection);
+    chkZeroByteFiles->setChecked(options.chkZeroByteFiles);
+    chkHiddenFiles->setChecked(options.chkHiddenFiles);
+    chkReadOnlyFiles->setChecked(options.chkReadOnlyFiles);
+}
+
+void frmSettings::ConfirmSettings()
+{
+    const ScanOptions options = Options();
+    ReadScanOptions(options, optionVariables_);
+
+    const auto save = [this](const char* key, const std::string& value) { SaveIni(settingsFolder_, "Settings", key, value); };
+    save("sldMaxResults", std::to_string(options.sldMaxResults));
+    save("optLow", TrueFalse(options.optLow));
+    save("optModerate", TrueFalse(options.optModerate));
+    save("optHigh", TrueFalse(options.optHigh));
+    save("chkCrashProtection", OneZero(options.chkCrashProtection));
+    save("chkZeroByteFiles", OneZero(options.chkZeroByteFiles));
+    save("chkHiddenFiles", OneZero(options.chkHiddenFiles));
+    save("chkReadOnlyFiles", OneZero(options.chkReadOnlyFiles));
+    accept();
+}
+
+}  // namespace tallowmere

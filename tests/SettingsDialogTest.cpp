@@ -1,0 +1,267 @@
+// The settings dialog and the settings load, against a real settings file.
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QtTest>
+#include <fstream>
+
+#include "scan/ScanOptions.h"
+#include "setup/LoadSettings.h"
+#include "setup/Step1Panel.h"
+#include "setup/frmSettings.h"
+#include "shell/frmImage.h"
+#include "support/ScriptedPrompter.h"
+#include "support/TempTree.h"
+
+using tallowmere::frmSettings;
+using tallowmere::ScanOptions;
+using tallowmere::ScanParameters;
+using tallowmere::Step1Panel;
+using tallowmere::testing::ScriptedPrompter;
+using tallowmere::testing::TempTree;
+
+namespace {
+
+// The main window's pieces that the settings touch: Step 1, the dialog and the option variables.
+struct Settings {
+    TempTree tree;
+    ScriptedPrompter prompter;
+    tallowmere::frmImage images;
+    ScanParameters optionVariables;
+    Step1Panel step1{images, prompter, tree.Root()};
+    frmSettings dialog{tree.Root(), optionVariables};
+
+    void WriteFile(const std::string& text)
+    {
+        std::ofstream out(tree.Root() + "settings.ini", std::ios::binary | std::ios::trunc);
+        out << text;
+    }
+    std::string ReadFile()
+    {
+        std::ifstream in(tree.Root() + "settings.ini", std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    void Load() { tallowmere::LoadSettings(dialog, step1, tree.Root(), optionVariables); }
+
+    template <typename T>
+    T* Child(const char* name)
+    {
+        auto* child = dialog.findChild<T*>(QString::fromLatin1(name));
+        if (!child) qFatal("no child %s", name);
+        return child;
+    }
+    void Click(const char* name) { QTest::mouseClick(Child<QWidget>(name), Qt::LeftButton); }
+};
+
+// The options as a comparable text: slider, L/M/H chosen, four check boxes.
+QString Shown(const ScanOptions& o)
+{
+    return QStringLiteral("%1 %2%3%4 %5%6%7%8")
+        .arg(o.sldMaxResults)
+        .arg(o.optLow ? 'L' : '-')
+        .arg(o.optModerate ? 'M' : '-')
+        .arg(o.optHigh ? 'H' : '-')
+        .arg(int(o.chkCrashProtection))
+        .arg(int(o.chkZeroByteFiles))
+        .arg(int(o.chkHiddenFiles))
+        .arg(int(o.chkReadOnlyFiles));
+}
+
+const QString kDesignValues = QStringLiteral("50000 L-- 1000");
+
+std::string SettingsSection(const std::string& body) { return "[Settings]\n" + body; }
+
+// The lines of a settings file, line ends and blanks around '=' left out.
+QStringList Lines(const std::string& text)
+{
+    QStringList lines;
+    for (QString line : QString::fromStdString(text).split(u'\n', Qt::SkipEmptyParts)) {
+        line = line.trimmed();
+        if (line.isEmpty()) continue;
+        const qsizetype equals = line.indexOf(u'=');
+        if (equals > 0) line = line.left(equals).trimmed() + u'=' + line.mid(equals + 1).trimmed();
+        lines << line;
+    }
+    return lines;
+}
+
+}  // namespace
+
+class SettingsDialogTest : public QObject {
+    Q_OBJECT
+private slots:
+    void theDialogHasOnlyOkAndCancelToClose()
+    {
+        Settings s;
+        QCOMPARE(s.dialog.windowTitle(), QStringLiteral("Settings"));
+        QCOMPARE(s.dialog.size(), QSize(425, 314));
+        QVERIFY(!(s.dialog.windowFlags() & Qt::WindowCloseButtonHint));
+        QVERIFY(!(s.dialog.windowFlags() & Qt::WindowSystemMenuHint));
+        auto* slider = s.Child<QSlider>("sldMaxResults");
+        QCOMPARE(slider->minimum(), 1000);
+        QCOMPARE(slider->maximum(), 900000);
+        QCOMPARE(s.Child<QRadioButton>("optModerate")->toolTip(), QStringLiteral("Moderate"));
+        QVERIFY(slider->accessibleDescription().contains(QLocale().toString(50000)));
+    }
+
+    void firstStartKeepsTheDesignValues()
+    {
+        Settings s;
+        s.optionVariables.intAccuracy = 5000;
+        s.step1.SetFormatTexts(QStringLiteral("stale"), QStringLiteral("stale"));
+        s.Load();
+        QCOMPARE(Shown(s.dialog.Options()), kDesignValues);
+        QCOMPARE(s.step1.IncludeText(), QString());
+        QCOMPARE(s.step1.ExcludeText(), QString());
+        QCOMPARE(s.optionVariables.intAccuracy, 5000);  // the load stopped before mapping
+        QCOMPARE(s.ReadFile(), "");                      // and wrote nothing
+    }
+
+    void formatsOnlyFileFillsTheCaptionsAndKeepsTheDesignValues()
+    {
+        Settings s;
+        s.WriteFile("[Include]\nIncludeFormat=*.PNG;\n[Exclude]\nExcludeFormat=*.BMP;\n");
+        s.Load();
+        QCOMPARE(s.step1.IncludeText(), QStringLiteral("*.PNG;"));
+        QCOMPARE(s.step1.ExcludeText(), QStringLiteral("*.BMP;"));
+        QCOMPARE(Shown(s.dialog.Options()), kDesignValues);
+    }
+
+    void okAppliesAndWritesTheEightKeysInOrder()
+    {
+        Settings s;
+        s.dialog.show();
+        s.Child<QSlider>("sldMaxResults")->setValue(123000);
+        s.Click("optHigh");
+        s.Click("chkCrashProtection");
+        s.Click("chkHiddenFiles");
+        s.Click("cmdOK");
+        QVERIFY(!s.dialog.isVisible());
+        QCOMPARE(Lines(s.ReadFile()),
+                 (QStringList{"[Settings]", "sldMaxResults=123000", "optLow=False", "optModerate=False", "optHigh=True",
+                              "chkCrashProtection=0", "chkZeroByteFiles=0", "chkHiddenFiles=1", "chkReadOnlyFiles=0"}));
+        QCOMPARE(s.optionVariables.intMaxResults, 123000);
+        QCOMPARE(s.optionVariables.intAccuracy, 30000);
+        QVERIFY(!s.optionVariables.isCrashProtection);
+        QVERIFY(s.optionVariables.isSearchHidden);
+        QVERIFY(!s.optionVariables.isSearchZeroByte);
+
+        // What OK wrote comes back at the next load.
+        Settings again;
+        again.WriteFile(s.ReadFile());
+        again.Load();
+        QCOMPARE(Shown(again.dialog.Options()), QStringLiteral("123000 --H 0010"));
+    }
+
+    void cancelOnlyHides()
+    {
+        Settings s;
+        s.optionVariables.intMaxResults = 7;
+        s.dialog.show();
+        s.Child<QSlider>("sldMaxResults")->setValue(2000);
+        s.Click("cmdCancel");
+        QVERIFY(!s.dialog.isVisible());
+        QCOMPARE(s.ReadFile(), "");
+        QCOMPARE(s.optionVariables.intMaxResults, 7);
+
+        s.dialog.show();
+        QTest::keyClick(&s.dialog, Qt::Key_Escape);
+        QVERIFY(!s.dialog.isVisible());
+        QCOMPARE(s.ReadFile(), "");
+        // With nothing saved, the next load keeps the abandoned change.
+        s.Load();
+        QCOMPARE(s.dialog.Options().sldMaxResults, 2000);
+    }
+
+    void noAccuracyChosenKeepsTheAccuracy()
+    {
+        Settings s;
+        s.WriteFile(SettingsSection("sldMaxResults=60000\noptLow=False\noptModerate=False\noptHigh=False\n"));
+        s.optionVariables.intAccuracy = 5000;
+        s.Load();
+        QCOMPARE(Shown(s.dialog.Options()), QStringLiteral("60000 --- 0000"));
+        QCOMPARE(s.optionVariables.intAccuracy, 5000);
+        s.Click("cmdOK");
+        QCOMPARE(s.optionVariables.intAccuracy, 5000);
+        QCOMPARE(Lines(s.ReadFile()).mid(2, 3), (QStringList{"optLow=False", "optModerate=False", "optHigh=False"}));
+    }
+
+    void loadedValues_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("shown");
+        const QString rest = QStringLiteral("optLow=False\noptModerate=True\noptHigh=False\nchkCrashProtection=1\n"
+                                            "chkZeroByteFiles=1\nchkHiddenFiles=0\nchkReadOnlyFiles=1\n");
+        QTest::newRow("plain") << "sldMaxResults=70000\n" + rest << "70000 -M- 1101";
+        QTest::newRow("fraction rounds down") << "sldMaxResults=12345.9\n" + rest << "12345 -M- 1101";
+        QTest::newRow("exponent") << "sldMaxResults=1e5\n" + rest << "100000 -M- 1101";
+        QTest::newRow("blanks around") << "sldMaxResults=   70000  \n" + rest << "70000 -M- 1101";
+        QTest::newRow("below the range is clamped") << "sldMaxResults=5\n" + rest << "1000 -M- 1101";
+        QTest::newRow("negative is clamped") << "sldMaxResults=-3\n" + rest << "1000 -M- 1101";
+        QTest::newRow("above the range is clamped") << "sldMaxResults=99999999999\n" + rest << "900000 -M- 1101";
+        QTest::newRow("huge exponent is clamped") << "sldMaxResults=1e999\n" + rest << "900000 -M- 1101";
+        QTest::newRow("tiny exponent is clamped") << "sldMaxResults=1e-999\n" + rest << "1000 -M- 1101";
+        QTest::newRow("not a number stops") << "sldMaxResults=many\n" + rest << kDesignValues;
+        QTest::newRow("trailing letters stop") << "sldMaxResults=70000abc\n" + rest << kDesignValues;
+        QTest::newRow("nan stops") << "sldMaxResults=nan\n" + rest << kDesignValues;
+        QTest::newRow("missing stops") << rest << kDesignValues;
+        QTest::newRow("Low and Moderate: the later wins")
+            << "sldMaxResults=2000\noptLow=True\noptModerate=True\noptHigh=False\n" << "2000 -M- 0000";
+        QTest::newRow("Low and High: the later wins")
+            << "sldMaxResults=2000\noptLow=True\noptModerate=False\noptHigh=True\n" << "2000 --H 0000";
+        QTest::newRow("Moderate and High: the later wins")
+            << "sldMaxResults=2000\noptLow=False\noptModerate=True\noptHigh=True\n" << "2000 --H 0000";
+        QTest::newRow("all three: the last wins")
+            << "sldMaxResults=2000\noptLow=True\noptModerate=True\noptHigh=True\n" << "2000 --H 0000";
+        QTest::newRow("only exact True and 1")
+            << "sldMaxResults=2000\noptLow=true\noptHigh=TRUE\nchkCrashProtection=01\nchkHiddenFiles=yes\n"
+            << "2000 --- 0000";
+        QTest::newRow("crash protection missing is unchecked") << "sldMaxResults=2000\noptLow=True\n" << "2000 L-- 0000";
+    }
+    void loadedValues()
+    {
+        QFETCH(QString, body);
+        QFETCH(QString, shown);
+        Settings s;
+        s.WriteFile(SettingsSection(body.toStdString()));
+        s.Load();
+        QCOMPARE(Shown(s.dialog.Options()), shown);
+        if (shown != kDesignValues) QCOMPARE(s.optionVariables.intMaxResults, s.dialog.Options().sldMaxResults);
+    }
+
+    void oddContentNeverCrashes_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("binary") << QByteArray("\x00\xff\xfe[\x01]=\n\r\r\n==\x80", 14);
+        QTest::newRow("non-UTF-8 values")
+            << QByteArray("[Settings]\nsldMaxResults=\xff\xfe\noptLow=\xc3\x28\n[Include]\nIncludeFormat=*.\xff;\n");
+        QTest::newRow("huge value") << "[Settings]\nsldMaxResults=" + QByteArray(1 << 20, '9') + "\n";
+        QTest::newRow("huge fraction") << "[Settings]\nsldMaxResults=0." + QByteArray(5000, '1') + "\n";
+        QTest::newRow("no equals signs") << QByteArray("[Settings\nsldMaxResults\n[Include]]\nIncludeFormat\n");
+        QTest::newRow("only a header") << QByteArray("[Settings]");
+        QTest::newRow("lines without end") << QByteArray(100000, '[');
+    }
+    void oddContentNeverCrashes()
+    {
+        QFETCH(QByteArray, content);
+        Settings s;
+        s.WriteFile(content.toStdString());
+        s.Load();
+        const int value = s.dialog.Options().sldMaxResults;
+        QVERIFY(value >= 1000 && value <= 900000);
+        QVERIFY(s.step1.IncludeText().size() <= 399);
+    }
+
+    void nonUtf8IncludeTextShowsReplacementCharacters()
+    {
+        Settings s;
+        s.WriteFile("[Include]\nIncludeFormat=*.J\xffG;\n");
+        s.Load();
+        QCOMPARE(s.step1.IncludeText(), QStringLiteral("*.J\uFFFDG;"));
+    }
+};
+
+QTEST_MAIN(SettingsDialogTest)
+#include "SettingsDialogTest.moc"
