@@ -12,6 +12,7 @@
 #include <unordered_set>
 
 #include "scan/FileReading.h"
+#include "scan/FolderHandles.h"
 #include "scan/RunClassifier.h"
 #include "scan/SizeOrdering.h"
 #include "scan/StopPrompt.h"
@@ -67,8 +68,9 @@ public:
 private:
     void Work()
     {
+        FolderHandles folders;
         for (std::size_t r = next_++; r < runs_.size() && !cancel_; r = next_++) {
-            auto classes = ClassifyRun(files_, runs_[r].begin, runs_[r].end, accuracy_, cancel_);
+            auto classes = ClassifyRun(files_, runs_[r].begin, runs_[r].end, accuracy_, cancel_, folders);
             {
                 std::lock_guard lock(mutex_);
                 results_[r] = std::move(classes);

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "scan/FileReading.h"
+#include "scan/FolderHandles.h"
 
 namespace tallowmere {
 
@@ -59,8 +60,9 @@ std::vector<std::vector<Keyed>> Split(const std::vector<Keyed>& members, uint64_
 class Classifier {
 public:
     Classifier(const std::vector<FileEntry>& files, std::size_t begin, std::size_t end, int accuracy,
-               const std::atomic<bool>& cancel)
-        : files_(files), layout_(files[begin].sngSize, accuracy), cancel_(cancel), keepOpen_(end - begin <= kMaxKeptOpen)
+               const std::atomic<bool>& cancel, FolderHandles& folders)
+        : files_(files), layout_(files[begin].sngSize, accuracy), cancel_(cancel), folders_(folders),
+          keepOpen_(end - begin <= kMaxKeptOpen)
     {
         members_.reserve(end - begin);
         for (std::size_t k = begin; k < end; ++k) members_.push_back(Member{k, UniqueFd()});
@@ -171,10 +173,10 @@ private:
         }
     }
 
-    UniqueFd OpenedOrOpen(Member& m) const
+    UniqueFd OpenedOrOpen(Member& m)
     {
         if (m.fd.IsOpen()) return std::move(m.fd);
-        return OpenForComparison(files_[m.index].strPath.c_str());
+        return folders_.Open(files_[m.index].strPath);
     }
 
     bool ReadChunk(Member& m, uint64_t begin, uint64_t end, unsigned char* out)
@@ -206,6 +208,7 @@ private:
     const std::vector<FileEntry>& files_;
     SignatureLayout layout_;
     const std::atomic<bool>& cancel_;
+    FolderHandles& folders_;
     bool keepOpen_;
     std::vector<Member> members_;
     std::vector<std::vector<std::size_t>> classes_;
@@ -215,10 +218,11 @@ private:
 }  // namespace
 
 std::vector<std::vector<std::size_t>> ClassifyRun(const std::vector<FileEntry>& files, std::size_t begin,
-                                                  std::size_t end, int accuracy, const std::atomic<bool>& cancel)
+                                                  std::size_t end, int accuracy, const std::atomic<bool>& cancel,
+                                                  FolderHandles& folders)
 {
     if (end - begin < 2 || files[begin].sngSize == 0) return {};
-    auto classes = Classifier(files, begin, end, accuracy, cancel).Run();
+    auto classes = Classifier(files, begin, end, accuracy, cancel, folders).Run();
     std::sort(classes.begin(), classes.end(), [](const auto& a, const auto& b) { return a.front() < b.front(); });
     return classes;
 }
