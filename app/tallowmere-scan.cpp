@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ProcessLimits.h"
 #include "app/ScanCommandLine.h"
 #include "fileops/DuplicateListText.h"
 #include "scan/Formatting.h"
@@ -256,6 +257,7 @@ int main(int argc, char** argv)
     setup.lstFolders = folders;
     for (std::string& excluded : setup.lstFoldersEx) excluded = FolderPathOf(excluded);
 
+    RaiseOpenFileLimit();
     ScanControl control;
     g_control = &control;
     struct sigaction action {};

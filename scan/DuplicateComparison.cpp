@@ -201,8 +201,8 @@ bool FilesEqual(const FileEntry& a, const FileEntry& b, int accuracy, bool isSea
     if (a.strPath == b.strPath) return false;
     if (a.sngSize == 0 && b.sngSize == 0) return isSearchZeroByte;
     if (a.sngSize != b.sngSize) return false;
-    const UniqueFd fa = OpenForComparison(a.strPath.c_str());
-    const UniqueFd fb = OpenForComparison(b.strPath.c_str());
+    const UniqueFd fa = OpenForComparison(a.strPath);
+    const UniqueFd fb = OpenForComparison(b.strPath);
     if (!fa.IsOpen() || !fb.IsOpen()) return false;
     for (const uint64_t position : DecidingPositions(a.sngSize, accuracy)) {
         unsigned char ca = 0;

@@ -12,6 +12,7 @@
 #include <set>
 #include <utility>
 
+#include "scan/OpenPath.h"
 #include "scan/SearchRoots.h"
 #include "scan/StopPrompt.h"
 
@@ -115,7 +116,7 @@ private:
     {
         FolderListing listing;
         const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (isRoot ? 0 : O_NOFOLLOW);
-        const int fd = open(folder.c_str(), flags);
+        const int fd = OpenPath(folder, flags);
         if (fd < 0) return listing;
         listing.dir.reset(fdopendir(fd));
         if (!listing.dir) {

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cmath>
 
+#include "scan/OpenPath.h"
+
 namespace tallowmere {
 
 namespace {
@@ -94,9 +96,9 @@ void UniqueFd::Reset()
     fd_ = -1;
 }
 
-UniqueFd OpenForComparison(const char* path)
+UniqueFd OpenForComparison(const std::string& path)
 {
-    return UniqueFd(open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK));
+    return UniqueFd(OpenPath(path, kComparisonOpenFlags));
 }
 
 bool ReadSignature(int fd, const SignatureLayout& layout, uint64_t begin, uint64_t end, unsigned char* out,

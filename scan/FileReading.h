@@ -4,7 +4,10 @@
 // it is smaller than the accuracy value), then the sampled bytes beyond them. Two files of one size
 // are equal exactly when their signatures are.
 
+#include <fcntl.h>
+
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace tallowmere {
@@ -63,8 +66,10 @@ private:
 // Reads length bytes at offset; false on an error or when the file ends first.
 bool ReadFully(int fd, unsigned char* out, uint64_t length, uint64_t offset);
 
-// Opens a collected file for reading; a link put in its place is not followed.
-UniqueFd OpenForComparison(const char* path);
+// A collected file is opened read-only; a link or a pipe put in its place is neither followed
+// nor waited on.
+inline constexpr int kComparisonOpenFlags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK;
+UniqueFd OpenForComparison(const std::string& path);
 
 // Reads signature bytes [begin, end) of an open file into out. False when the file cannot be read
 // there (for example it is shorter now than when it was collected).

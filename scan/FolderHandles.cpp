@@ -2,22 +2,30 @@
 
 #include <fcntl.h>
 
+#include "scan/OpenPath.h"
+
 namespace tallowmere {
 
 UniqueFd FolderHandles::Open(const std::string& path)
 {
     const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos || slash + 1 == path.size()) return OpenForComparison(path.c_str());
+    if (slash == std::string::npos || slash + 1 == path.size()) return OpenForComparison(path);
     const int folder = FolderFd(std::string_view(path).substr(0, slash + 1));
-    if (folder < 0) return OpenForComparison(path.c_str());
-    return UniqueFd(openat(folder, path.c_str() + slash + 1, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK));
+    if (folder < 0) return OpenForComparison(path);
+    return UniqueFd(openat(folder, path.c_str() + slash + 1, kComparisonOpenFlags));
+}
+
+void FolderHandles::Clear()
+{
+    open_.clear();
+    order_.clear();
 }
 
 int FolderHandles::FolderFd(std::string_view folder)
 {
     const std::string key(folder);
     if (const auto found = open_.find(key); found != open_.end()) return found->second.Get();
-    UniqueFd fd(open(key.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_PATH));
+    UniqueFd fd(OpenPath(key, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_PATH));
     if (!fd.IsOpen()) return -1;
     if (order_.size() >= capacity_) {
         open_.erase(order_.front());

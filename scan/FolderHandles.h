@@ -18,6 +18,8 @@ public:
 
     // Opens a collected file for reading, as OpenForComparison does.
     UniqueFd Open(const std::string& path);
+    // Closes every handle, for example when the process runs short of descriptors.
+    void Clear();
 
 private:
     int FolderFd(std::string_view folder);

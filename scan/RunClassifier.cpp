@@ -3,6 +3,7 @@
 #include <xxhash.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 
@@ -176,6 +177,11 @@ private:
     UniqueFd OpenedOrOpen(Member& m)
     {
         if (m.fd.IsOpen()) return std::move(m.fd);
+        UniqueFd fd = folders_.Open(files_[m.index].strPath);
+        if (fd.IsOpen() || (errno != EMFILE && errno != ENFILE)) return fd;
+        // Short of descriptors: give back the ones kept for later reads and try once more.
+        for (Member& other : members_) other.fd.Reset();
+        folders_.Clear();
         return folders_.Open(files_[m.index].strPath);
     }
 

@@ -1,0 +1,558 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "scan/DuplicateComparison.h"
+#include "scan/FileCollection.h"
+#include "support/RecordingObserver.h"
+#include "support/TempTree.h"
+
+namespace tallowmere {
+namespace {
+
+using testing::RecordingObserver;
+using testing::TempTree;
+
+ScanParameters Parameters(const std::string& pattern = "*.jpg", bool isCheckSubFolders = true)
+{
+    ScanParameters parameters;
+    parameters.strFilePattern = pattern;
+    parameters.isCheckSubFolders = isCheckSubFolders;
+    parameters.intMaxResults = 0;
+    return parameters;
+}
+
+std::vector<FolderEntry> Folders(const std::vector<std::string>& paths)
+{
+    std::vector<FolderEntry> folders;
+    for (const std::string& path : paths) folders.push_back(FolderEntry{path, true});
+    return folders;
+}
+
+struct Walk {
+    std::vector<FileEntry> files;
+    RecordingObserver observer;
+    ScanControl control;
+    ScanClock clock;
+
+    void Run(const std::vector<std::string>& roots, const ScanParameters& parameters,
+             const std::vector<FolderEntry>& excluded = {})
+    {
+        CollectFiles(Folders(roots), excluded, parameters, control, observer, clock, files);
+    }
+
+    std::vector<std::string> Paths() const
+    {
+        std::vector<std::string> paths;
+        for (const FileEntry& f : files) paths.push_back(f.strPath);
+        return paths;
+    }
+    std::set<std::string> PathSet() const
+    {
+        const std::vector<std::string> paths = Paths();
+        return {paths.begin(), paths.end()};
+    }
+};
+
+// --- Order and shape of the walk ------------------------------------------------------------
+
+TEST(CollectFilesTest, WalksBreadthFirstAcrossRoots)
+{
+    const TempTree tree;
+    const std::string r1 = tree.Folder("r1");
+    const std::string r2 = tree.Folder("r2");
+    tree.File("r1/a.jpg", "1");
+    tree.File("r1/x/b.jpg", "22");
+    tree.File("r1/x/y/c.jpg", "333");
+    tree.File("r2/d.jpg", "4444");
+    tree.File("r2/x/e.jpg", "55555");
+
+    Walk walk;
+    walk.Run({r1, r2}, Parameters());
+    EXPECT_EQ(walk.observer.folders, (std::vector<std::string>{r1, r2, r1 + "x/", r2 + "x/", r1 + "x/y/"}));
+    EXPECT_EQ(walk.Paths(), (std::vector<std::string>{r1 + "a.jpg", r2 + "d.jpg", r1 + "x/b.jpg", r2 + "x/e.jpg",
+                                                      r1 + "x/y/c.jpg"}));
+    EXPECT_EQ(walk.files[4].sngSize, 3U);
+    EXPECT_EQ(walk.observer.collected, (std::vector<int64_t>{1, 2, 3, 4, 5}));
+}
+
+TEST(CollectFilesTest, KeepsTheLetterCaseOfFoldersAndNames)
+{
+    const TempTree tree;
+    tree.File("Photos/Summer/IMG_0012.JPG", "x");
+    Walk walk;
+    walk.Run({tree.Path("Photos") + "/"}, Parameters("*.jpg"));
+    EXPECT_EQ(walk.Paths(), (std::vector<std::string>{tree.Path("Photos/Summer/IMG_0012.JPG")}));
+}
+
+TEST(CollectFilesTest, AFolderWithoutMatchingFilesStillHasItsSubFoldersWalked)
+{
+    const TempTree tree;
+    tree.File("r/readme.txt", "x");
+    tree.File("r/s/t/deep.jpg", "x");
+    Walk walk;
+    walk.Run({tree.Folder("r")}, Parameters());
+    EXPECT_EQ(walk.Paths(), (std::vector<std::string>{tree.Path("r/s/t/deep.jpg")}));
+}
+
+TEST(CollectFilesTest, WithoutSubFoldersOnlyTheRootsAreListed)
+{
+    const TempTree tree;
+    tree.File("r/a.jpg", "x");
+    tree.File("r/s/b.jpg", "x");
+    Walk walk;
+    walk.Run({tree.Folder("r")}, Parameters("*.jpg", false), Folders({tree.Folder("r")}));
+    EXPECT_EQ(walk.Paths(), (std::vector<std::string>{tree.Path("r/a.jpg")}));
+    EXPECT_EQ(walk.observer.folders.size(), 1U);
+}
+
+// --- Exclusions -----------------------------------------------------------------------------
+
+struct ExclusionCase {
+    const char* name;
+    std::vector<std::string> excluded;  // relative to the tree, ending with '/'
+    bool isActive;
+    std::set<std::string> expected;     // relative paths of collected files
+};
+
+void PrintTo(const ExclusionCase& c, std::ostream* os) { *os << c.name; }
+
+class Exclusions : public ::testing::TestWithParam<ExclusionCase> {};
+
+TEST_P(Exclusions, AreExactAndCaseSensitive)
+{
+    const ExclusionCase c = GetParam();
+    const TempTree tree;
+    for (const char* name : {"x/e.jpg", "x/Old/a.jpg", "x/Old/deep/b.jpg", "x/Older/c.jpg", "x/old/d.jpg"}) tree.File(name, "z");
+    std::vector<FolderEntry> excluded;
+    for (const std::string& e : c.excluded) excluded.push_back(FolderEntry{tree.Root() + e, c.isActive});
+    Walk walk;
+    walk.Run({tree.Root() + "x/"}, Parameters(), excluded);
+    std::set<std::string> expected;
+    for (const std::string& e : c.expected) expected.insert(tree.Root() + e);
+    EXPECT_EQ(walk.PathSet(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Exclusions,
+    ::testing::Values(
+        ExclusionCase{"OldAndBelow", {"x/Old/"}, true, {"x/e.jpg", "x/Older/c.jpg", "x/old/d.jpg"}},
+        ExclusionCase{"OtherCase", {"x/old/"}, true, {"x/e.jpg", "x/Old/a.jpg", "x/Old/deep/b.jpg", "x/Older/c.jpg"}},
+        ExclusionCase{"OnlyBelow", {"x/Old/deep/"}, true, {"x/e.jpg", "x/Old/a.jpg", "x/Older/c.jpg", "x/old/d.jpg"}},
+        ExclusionCase{"PartOfAName", {"x/Ol/"}, true,
+                      {"x/e.jpg", "x/Old/a.jpg", "x/Old/deep/b.jpg", "x/Older/c.jpg", "x/old/d.jpg"}},
+        ExclusionCase{"Inactive", {"x/Old/"}, false,
+                      {"x/e.jpg", "x/Old/a.jpg", "x/Old/deep/b.jpg", "x/Older/c.jpg", "x/old/d.jpg"}},
+        ExclusionCase{"TheRootItself", {"x/"}, true, {"x/e.jpg"}},
+        ExclusionCase{"AboveTheRoot", {""}, true, {"x/e.jpg"}},
+        ExclusionCase{"Two", {"x/Older/", "x/old/"}, true, {"x/e.jpg", "x/Old/a.jpg", "x/Old/deep/b.jpg"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- Attribute switches ---------------------------------------------------------------------
+
+TEST(CollectFilesTest, HiddenFilesAndFoldersOnlyWhenAsked)
+{
+    const TempTree tree;
+    for (const char* name : {"v.jpg", ".h.jpg", ".hid/a.jpg", ".hid/sub/b.jpg", "vis/.c.jpg", "vis/d.jpg"}) tree.File(name, "z");
+    for (const bool isSearchHidden : {false, true}) {
+        ScanParameters parameters = Parameters();
+        parameters.isSearchHidden = isSearchHidden;
+        Walk walk;
+        walk.Run({tree.Root()}, parameters);
+        std::set<std::string> expected{tree.Path("v.jpg"), tree.Path("vis/d.jpg")};
+        if (isSearchHidden) {
+            for (const char* name : {".h.jpg", ".hid/a.jpg", ".hid/sub/b.jpg", "vis/.c.jpg"}) expected.insert(tree.Path(name));
+        }
+        EXPECT_EQ(walk.PathSet(), expected) << "isSearchHidden " << isSearchHidden;
+    }
+}
+
+TEST(CollectFilesTest, ReadOnlyFilesOnlyWhenAsked)
+{
+    const TempTree tree;
+    const std::string ro = tree.File("ro.jpg", "z");
+    const std::string rw = tree.File("rw.jpg", "z");
+    const std::string groupWritable = tree.File("gw.jpg", "z");
+    ASSERT_EQ(::chmod(ro.c_str(), 0444), 0);
+    ASSERT_EQ(::chmod(groupWritable.c_str(), 0464), 0);  // owner-write clear: read-only too
+    for (const bool isSearchReadOnly : {false, true}) {
+        ScanParameters parameters = Parameters();
+        parameters.isSearchReadOnly = isSearchReadOnly;
+        Walk walk;
+        walk.Run({tree.Root()}, parameters);
+        const std::set<std::string> expected =
+            isSearchReadOnly ? std::set<std::string>{ro, rw, groupWritable} : std::set<std::string>{rw};
+        EXPECT_EQ(walk.PathSet(), expected) << "isSearchReadOnly " << isSearchReadOnly;
+    }
+}
+
+// --- Links, special files, awkward roots ----------------------------------------------------
+
+TEST(CollectFilesTest, LinksAreNeitherCollectedNorFollowed)
+{
+    ::alarm(120);  // a walk that follows the loop would never end
+    const TempTree tree;
+    const std::string real = tree.File("r/real.jpg", "z");
+    const std::string inner = tree.File("r/sub/s.jpg", "z");
+    tree.File("elsewhere/far.jpg", "z");
+    ASSERT_EQ(::symlink(real.c_str(), tree.Path("r/link.jpg").c_str()), 0);
+    ASSERT_EQ(::symlink(tree.Path("r/sub").c_str(), tree.Path("r/linkdir").c_str()), 0);
+    ASSERT_EQ(::symlink(tree.Path("elsewhere").c_str(), tree.Path("r/away").c_str()), 0);
+    ASSERT_EQ(::symlink("..", tree.Path("r/sub/loop").c_str()), 0);
+    ASSERT_EQ(::symlink(tree.Path("r/gone.jpg").c_str(), tree.Path("r/dangling.jpg").c_str()), 0);
+
+    Walk walk;
+    walk.Run({tree.Path("r") + "/"}, Parameters());
+    EXPECT_EQ(walk.Paths(), (std::vector<std::string>{real, inner}));
+    EXPECT_EQ(walk.observer.folders, (std::vector<std::string>{tree.Path("r") + "/", tree.Path("r/sub") + "/"}));
+    ::alarm(0);
+}
+
+TEST(CollectFilesTest, TheSameFolderListedTwiceIsWalkedOnce)
+{
+    const TempTree tree;
+    const std::string a = tree.Folder("t/a");
+    tree.File("t/a/p.jpg", TempTree::Bytes(100, 1));
+    tree.File("t/a/s/q.jpg", TempTree::Bytes(100, 2));
+    ASSERT_EQ(::symlink(tree.Path("t/a").c_str(), tree.Path("t/l").c_str()), 0);
+    const std::string doubled = tree.Root() + "t//a/";
+    const std::vector<std::vector<std::string>> rootLists{
+        {a, a}, {a, doubled}, {doubled, a}, {a, tree.Path("t/l") + "/"}, {tree.Path("t/l") + "/", a},
+        {tree.Root() + "t/", a}, {a + "s/", a}};
+    for (const auto& roots : rootLists) {
+        Walk walk;
+        walk.Run(roots, Parameters());
+        EXPECT_EQ(walk.files.size(), 2U) << roots[0] << " and " << roots[1];
+        std::vector<DuplicateEntry> duplicates;
+        ScanParameters parameters = Parameters();
+        parameters.intAccuracy = 50;
+        FindDuplicates(walk.files, parameters, walk.control, walk.observer, walk.clock, duplicates);
+        EXPECT_TRUE(duplicates.empty()) << roots[0] << " and " << roots[1];
+    }
+}
+
+TEST(CollectFilesTest, RootsThatAreFilesOrMissingContributeNothing)
+{
+    const TempTree tree;
+    const std::string file = tree.File("f.jpg", "z");
+    const std::string good = tree.File("good/g.jpg", "z");
+    Walk walk;
+    walk.Run({file + "/", tree.Root() + "missing/", tree.Path("good") + "/", file}, Parameters());
+    EXPECT_EQ(walk.Paths(), (std::vector<std::string>{good}));
+}
+
+TEST(CollectFilesTest, AFolderThatVanishesBeforeItsTurnContributesNothing)
+{
+    const TempTree tree;
+    const std::string a = tree.File("r/s1/a.jpg", "z");
+    tree.File("r/s2/b.jpg", "z");
+    tree.File("r/s2/deeper/c.jpg", "z");
+    const std::string d = tree.File("r/s3/d.jpg", "z");
+    struct RemovingObserver : RecordingObserver {
+        std::string when;
+        std::string remove;
+        void OnFolderEntered(const std::string& folder) override
+        {
+            RecordingObserver::OnFolderEntered(folder);
+            if (folder == when) std::filesystem::remove_all(remove);
+        }
+    };
+    RemovingObserver observer;
+    observer.when = tree.Path("r/s1") + "/";
+    observer.remove = tree.Path("r/s2");
+    std::vector<FileEntry> files;
+    ScanControl control;
+    ScanClock clock;
+    CollectFiles(Folders({tree.Path("r") + "/"}), {}, Parameters(), control, observer, clock, files);
+    ASSERT_EQ(files.size(), 2U);
+    EXPECT_EQ(files[0].strPath, a);
+    EXPECT_EQ(files[1].strPath, d);
+    EXPECT_TRUE(observer.listingFailed.empty());
+}
+
+TEST(CollectFilesTest, FifosAndSocketsAreNeverCollected)
+{
+    ::alarm(120);
+    const TempTree tree;
+    const std::string regular = tree.File("r.jpg", "z");
+    ASSERT_EQ(::mkfifo(tree.Path("p.jpg").c_str(), 0644), 0);
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = tree.Path("s.jpg");
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+    Walk walk;
+    walk.Run({tree.Root()}, Parameters());
+    ::close(sock);
+    EXPECT_EQ(walk.Paths(), (std::vector<std::string>{regular}));
+    ::alarm(0);
+}
+
+TEST(CollectFilesTest, ListingFailureIsReported)
+{
+    GTEST_SKIP() << "a folder that opens but whose listing fails cannot be made without special file systems "
+                    "(and tests run as root, so refused permissions do not provoke it)";
+}
+
+// --- Names ----------------------------------------------------------------------------------
+
+TEST(CollectFilesTest, AwkwardNamesKeepTheirExactBytesAndCompareCorrectly)
+{
+    const TempTree tree;
+    const std::string x = TempTree::Bytes(300, 3);
+    const std::string y = TempTree::Bytes(300, 4);
+    const std::vector<std::string> twins{tree.File("with space.jpg", x), tree.File("quote\"'.jpg", x),
+                                         tree.File("new\nline.jpg", x), tree.File("bad\xff\xfe.jpg", x),
+                                         tree.File("sub dir/bad\xc3(.jpg", x), tree.File("d\xff\nx/'q\".jpg", x)};
+    const std::string other = tree.File("bad\xff\xfd.jpg", y);
+
+    Walk walk;
+    walk.Run({tree.Root()}, Parameters());
+    std::set<std::string> expected(twins.begin(), twins.end());
+    expected.insert(other);
+    EXPECT_EQ(walk.PathSet(), expected);
+
+    std::vector<DuplicateEntry> duplicates;
+    ScanParameters parameters = Parameters();
+    parameters.intAccuracy = 30000;
+    FindDuplicates(walk.files, parameters, walk.control, walk.observer, walk.clock, duplicates);
+    std::set<std::string> grouped;
+    for (const DuplicateEntry& e : duplicates) {
+        EXPECT_EQ(e.lngGroup, 0);
+        grouped.insert(e.strPath);
+    }
+    EXPECT_EQ(grouped, std::set<std::string>(twins.begin(), twins.end()));
+}
+
+// More than 32767 files in one folder and more than 32767 queued folders: nothing is cut off.
+TEST(CollectFilesTest, HasNoSixteenBitLimits)
+{
+    // tmpfs keeps the large fixture cheap to make and to remove.
+    if (::access("/dev/shm", W_OK) != 0) GTEST_SKIP() << "needs a writable /dev/shm";
+    const char* oldTmp = std::getenv("TMPDIR");
+    const std::string savedTmp = oldTmp != nullptr ? oldTmp : "";
+    ::setenv("TMPDIR", "/dev/shm", 1);
+    const TempTree tree;
+    if (oldTmp != nullptr) {
+        ::setenv("TMPDIR", savedTmp.c_str(), 1);
+    } else {
+        ::unsetenv("TMPDIR");
+    }
+    constexpr int kCount = 33000;
+    for (int k = 0; k < kCount; ++k) {
+        const std::string name = tree.Path("f" + std::to_string(k) + ".jpg");
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT, 0644);
+        if (fd < 0 || ::mkdir(tree.Path("d" + std::to_string(k)).c_str(), 0755) != 0) {
+            if (fd >= 0) ::close(fd);
+            GTEST_SKIP() << "/dev/shm cannot hold the fixture: " << std::strerror(errno);
+        }
+        ::close(fd);
+    }
+    const std::string last = tree.File("zz/last.jpg", "z");
+    Walk walk;
+    walk.Run({tree.Root()}, Parameters());
+    EXPECT_EQ(walk.files.size(), static_cast<std::size_t>(kCount) + 1);
+    EXPECT_EQ(walk.files.back().strPath, last);
+    EXPECT_EQ(walk.observer.folders.size(), static_cast<std::size_t>(kCount) + 2);
+}
+
+// Folders whose full path is longer than PATH_MAX (4096 bytes) can only be reached relative to
+// their parent. Built and removed here through folder descriptors for that reason.
+TEST(CollectFilesTest, FindsFilesBelowPathsLongerThanPathMax)
+{
+    const TempTree tree;
+    const std::string name(250, 'd');
+    std::vector<int> chain{::open(tree.Root().c_str(), O_RDONLY | O_DIRECTORY)};
+    for (int level = 0; level < 20; ++level) {
+        ASSERT_EQ(::mkdirat(chain.back(), name.c_str(), 0755), 0);
+        chain.push_back(::openat(chain.back(), name.c_str(), O_RDONLY | O_DIRECTORY));
+        ASSERT_GE(chain.back(), 0);
+    }
+    for (const char* file : {"a.jpg", "b.jpg"}) {
+        const int fd = ::openat(chain.back(), file, O_WRONLY | O_CREAT, 0644);
+        ASSERT_EQ(::write(fd, "same!", 5), 5);
+        ::close(fd);
+    }
+
+    Walk walk;
+    walk.Run({tree.Root()}, Parameters());
+    std::vector<DuplicateEntry> duplicates;
+    FindDuplicates(walk.files, Parameters(), walk.control, walk.observer, walk.clock, duplicates);
+
+    for (const char* file : {"a.jpg", "b.jpg"}) ::unlinkat(chain.back(), file, 0);
+    for (std::size_t level = chain.size() - 1; level > 0; --level) {
+        ::close(chain[level]);
+        ::unlinkat(chain[level - 1], name.c_str(), AT_REMOVEDIR);
+    }
+    ::close(chain[0]);
+
+    EXPECT_EQ(walk.files.size(), 2U);
+    EXPECT_EQ(duplicates.size(), 2U);
+}
+
+// --- Result limit ---------------------------------------------------------------------------
+
+struct LimitCase {
+    int64_t intMaxResults;
+    std::size_t expected;
+};
+
+void PrintTo(const LimitCase& c, std::ostream* os) { *os << "limit " << c.intMaxResults; }
+
+class ResultLimit : public ::testing::TestWithParam<LimitCase> {};
+
+TEST_P(ResultLimit, StopsInTheMiddleOfAFolder)
+{
+    const LimitCase c = GetParam();
+    const TempTree tree;
+    for (int k = 0; k < 10; ++k) tree.File("r/f0" + std::to_string(k) + ".jpg", "z");
+    tree.File("r/sub/later.jpg", "z");
+    ScanParameters parameters = Parameters();
+    parameters.intMaxResults = c.intMaxResults;
+    Walk walk;
+    walk.Run({tree.Path("r") + "/"}, parameters);
+    ASSERT_EQ(walk.files.size(), c.expected);
+    for (std::size_t k = 0; k < std::min<std::size_t>(c.expected, 10); ++k) {
+        EXPECT_EQ(walk.files[k].strPath, tree.Path("r/f0" + std::to_string(k) + ".jpg"));
+    }
+    ASSERT_FALSE(walk.observer.collected.empty());
+    EXPECT_EQ(walk.observer.collected.back(), static_cast<int64_t>(c.expected));
+    EXPECT_EQ(walk.observer.folders.size(), c.expected < 11 ? 1U : 2U);
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, ResultLimit,
+                         ::testing::Values(LimitCase{1, 1}, LimitCase{4, 4}, LimitCase{10, 10}, LimitCase{11, 11},
+                                           LimitCase{12, 11}, LimitCase{0, 11}));
+
+// --- Patterns -------------------------------------------------------------------------------
+
+struct PatternCase {
+    const char* pattern;
+    const char* name;
+    bool isMatch;
+};
+
+void PrintTo(const PatternCase& c, std::ostream* os) { *os << c.pattern << " against a name of " << std::string(c.name).size() << " bytes"; }
+
+class Patterns : public ::testing::TestWithParam<PatternCase> {};
+
+TEST_P(Patterns, MatchLikeWindowsWildcards)
+{
+    const PatternCase c = GetParam();
+    EXPECT_EQ(FilePatternMatcher(c.pattern).Matches(c.name), c.isMatch) << c.pattern << " against " << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Patterns,
+    ::testing::Values(PatternCase{"*.JPG", "x.jpg", true}, PatternCase{"*.JPG", "X.Jpg", true},
+                      PatternCase{"*.JPG", "x.jpg.txt", false}, PatternCase{"*.JPG", "xjpg", false},
+                      PatternCase{"*.JPE", "x.jpeg", false}, PatternCase{"*.JPE", "x.jpe", true},
+                      PatternCase{"*.JPEG", "x.jpe", false}, PatternCase{"IMG_????.JPG", "img_0001.jpg", true},
+                      PatternCase{"IMG_????.JPG", "IMG_01.JPG", false}, PatternCase{"IMG_????.JPG", "IMG_00001.JPG", false},
+                      PatternCase{"*.JPG;*.PNG", "a.png", true}, PatternCase{"*.JPG;*.PNG", "a.txt", false},
+                      PatternCase{"*.JPG;*.PNG;", "a.gif", false}, PatternCase{"a*b*c.*", "aXXbYYc.raw", true},
+                      PatternCase{"a*b*c.*", "aXXcYYb.raw", false}, PatternCase{"*", "anything", true},
+                      PatternCase{"*.JPG", "\xff\xfe.JPG", true},
+                      PatternCase{"", "a.jpg", false}));
+
+TEST(CollectFilesTest, PatternsDecideWhichFilesAreCollected)
+{
+    const TempTree tree;
+    for (const char* name : {"a.jpg", "B.JPG", "c.Png", "d.jpeg", "e.txt", "f.jpe", "gjpg"}) tree.File(name, "z");
+    Walk walk;
+    walk.Run({tree.Root()}, Parameters("*.JPG;*.PNG;*.JPE"));
+    EXPECT_EQ(walk.PathSet(), (std::set<std::string>{tree.Path("a.jpg"), tree.Path("B.JPG"), tree.Path("c.Png"), tree.Path("f.jpe")}));
+}
+
+// --- Stop prompt ----------------------------------------------------------------------------
+
+TEST(CollectFilesStopTest, RequestBeforeTheWalkIsAskedBeforeTheFirstFolder)
+{
+    const TempTree tree;
+    tree.File("r/a.jpg", "z");
+    tree.File("r/s/b.jpg", "z");
+    for (const bool answerYes : {true, false}) {
+        Walk walk;
+        walk.control.isStopRequested = true;
+        walk.observer.answerYes = answerYes;
+        walk.Run({tree.Path("r") + "/"}, Parameters());
+        EXPECT_EQ(walk.observer.prompts, 1);
+        ASSERT_FALSE(walk.observer.events.empty());
+        EXPECT_EQ(walk.observer.events[0], "prompt");
+        EXPECT_FALSE(walk.control.isStopRequested);
+        EXPECT_EQ(walk.control.isAborted, answerYes);
+        EXPECT_EQ(walk.observer.aborting, answerYes ? 1 : 0);
+        EXPECT_EQ(walk.files.size(), answerYes ? 0U : 2U);
+        EXPECT_EQ(walk.observer.folders.size(), answerYes ? 0U : 2U);
+    }
+}
+
+TEST(CollectFilesStopTest, ARequestDuringAFolderIsAskedAfterThatFolder)
+{
+    const TempTree tree;
+    for (int k = 0; k < 5; ++k) tree.File("r/f" + std::to_string(k) + ".jpg", "z");
+    tree.File("r/s/b.jpg", "z");
+    Walk walk;
+    walk.observer.onFileCollected = [&walk](int64_t) { walk.control.isStopRequested = true; };
+    int64_t collectedAtPrompt = -1;
+    walk.observer.whilePromptOpen = [&] { collectedAtPrompt = static_cast<int64_t>(walk.files.size()); };
+    walk.Run({tree.Path("r") + "/"}, Parameters());
+    EXPECT_EQ(walk.observer.prompts, 1);
+    EXPECT_EQ(collectedAtPrompt, 5);
+    EXPECT_TRUE(walk.control.isAborted);
+    EXPECT_EQ(walk.files.size(), 5U);
+}
+
+TEST(CollectFilesStopTest, TimeInThePromptDoesNotCount)
+{
+    const TempTree tree;
+    tree.File("r/a.jpg", "z");
+    tree.File("r/s/b.jpg", "z");
+    int64_t now = 1000;
+    Walk walk;
+    walk.clock.tick = [&now] { return now; };
+    walk.control.isStopRequested = true;
+    walk.observer.answerYes = false;
+    walk.observer.whilePromptOpen = [&now] { now += 7000; };
+    walk.Run({tree.Path("r") + "/"}, Parameters());
+    EXPECT_EQ(walk.files.size(), 2U);
+    EXPECT_EQ(walk.observer.collectedElapsed, (std::vector<int64_t>{0, 0}));
+    EXPECT_EQ(walk.clock.lngScanStartTick, 8000);
+    now += 2500;
+    EXPECT_EQ(walk.clock.ElapsedSeconds(), 2);
+}
+
+TEST(CollectFilesTest, YieldsOncePerFolderWithCrashProtection)
+{
+    const TempTree tree;
+    tree.File("r/a.jpg", "z");
+    tree.File("r/s/b.jpg", "z");
+    tree.File("r/s/t/c.jpg", "z");
+    for (const bool isCrashProtection : {false, true}) {
+        ScanParameters parameters = Parameters();
+        parameters.isCrashProtection = isCrashProtection;
+        Walk walk;
+        walk.Run({tree.Path("r") + "/"}, parameters);
+        EXPECT_EQ(walk.observer.yields, isCrashProtection ? 3 : 0);
+    }
+}
+
+}  // namespace
+}  // namespace tallowmere

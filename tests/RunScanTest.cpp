@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "scan/RunScan.h"
+#include "support/RecordingObserver.h"
+#include "support/TempTree.h"
+
+namespace tallowmere {
+namespace {
+
+using testing::RecordingObserver;
+using testing::TempTree;
+
+ScanSetup SetupFor(const std::vector<std::string>& folders)
+{
+    ScanSetup setup;
+    setup.lstFolders = folders;
+    setup.isCheckSubFolders = true;
+    setup.includeText = "*.JPG;*.PNG;";
+    setup.options.sldMaxResults = 0;
+    setup.options.chkCrashProtection = false;
+    return setup;
+}
+
+std::set<std::string> GroupedPaths(const ScanState& state)
+{
+    std::set<std::string> paths;
+    for (const DuplicateEntry& e : state.DuplicateList) paths.insert(e.strPath);
+    return paths;
+}
+
+TEST(RunScanTest, RunsThePhasesFromTheFolderLists)
+{
+    const TempTree tree;
+    const std::string x = TempTree::Bytes(120, 1);
+    const std::string a = tree.File("p/a.jpg", x);
+    const std::string b = tree.File("p/sub/b.PNG", x);
+    tree.File("p/old/c.jpg", x);
+    tree.File("p/d.gif", x);
+    ScanSetup setup = SetupFor({tree.Folder("p/sub"), tree.Folder("p")});  // the sub-folder is covered
+    setup.lstFoldersEx = {tree.Folder("p/old")};
+    ScanParameters optionVariables;
+    ScanState state;
+    ScanControl control;
+    RecordingObserver observer;
+    ScanClock clock;
+    RunScan(setup, optionVariables, state, control, observer, clock);
+    EXPECT_FALSE(control.isAborted);
+    EXPECT_EQ(state.SearchRoots.size(), 1U);
+    EXPECT_EQ(state.FileList.size(), 2U);
+    EXPECT_EQ(GroupedPaths(state), (std::set<std::string>{a, b}));
+    EXPECT_EQ(state.parameters.strFilePattern, "*.JPG;*.PNG");
+}
+
+TEST(RunScanTest, StopDuringCollectionOrdersTheFilesAndComparesNothing)
+{
+    const TempTree tree;
+    for (int k = 0; k < 6; ++k) tree.File("r/f" + std::to_string(k) + ".jpg", std::string(static_cast<std::size_t>(10 - k), 'z'));
+    tree.File("r/twin1.jpg", "same");
+    tree.File("r/twin2.jpg", "same");
+    tree.File("r/s/later.jpg", "z");
+    const ScanSetup setup = SetupFor({tree.Folder("r")});
+    ScanParameters optionVariables;
+    ScanState state;
+    ScanControl control;
+    RecordingObserver observer;
+    observer.onFileCollected = [&control](int64_t) { control.isStopRequested = true; };
+    ScanClock clock;
+    RunScan(setup, optionVariables, state, control, observer, clock);
+
+    EXPECT_TRUE(control.isAborted);
+    EXPECT_FALSE(control.isStopRequested);
+    EXPECT_EQ(observer.prompts, 1);
+    EXPECT_EQ(observer.comparisonStarted, 0);
+    EXPECT_EQ(state.FileList.size(), 8U);  // the whole first folder, nothing below it
+    EXPECT_TRUE(std::is_sorted(state.FileList.begin(), state.FileList.end(),
+                               [](const FileEntry& l, const FileEntry& r) { return l.sngSize < r.sngSize; }));
+    EXPECT_TRUE(state.DuplicateList.empty());
+
+    // The next scan starts from an empty state and runs to its end.
+    RecordingObserver second;
+    RunScan(setup, optionVariables, state, control, second, clock);
+    EXPECT_FALSE(control.isAborted);
+    EXPECT_EQ(state.FileList.size(), 9U);
+    EXPECT_EQ(GroupedPaths(state), (std::set<std::string>{tree.Path("r/twin1.jpg"), tree.Path("r/twin2.jpg")}));
+}
+
+TEST(RunScanTest, OptionsComeFromTheDialogValues)
+{
+    const TempTree tree;
+    std::string hundred = TempTree::Bytes(100, 2);
+    tree.File("a.jpg", hundred);
+    hundred[50] = static_cast<char>(hundred[50] ^ 1);  // byte 51: outside the Low positions
+    tree.File("b.jpg", hundred);
+    tree.File("c.jpg", "");
+    tree.File("d.jpg", "");
+    struct Case {
+        bool optLow;
+        bool chkZeroByteFiles;
+        std::size_t grouped;
+    };
+    for (const Case c : {Case{true, false, 2}, Case{false, false, 0}, Case{true, true, 4}, Case{false, true, 2}}) {
+        ScanSetup setup = SetupFor({tree.Root()});
+        setup.options.optLow = c.optLow;
+        setup.options.optHigh = !c.optLow;
+        setup.options.chkZeroByteFiles = c.chkZeroByteFiles;
+        ScanParameters optionVariables;
+        ScanState state;
+        ScanControl control;
+        RecordingObserver observer;
+        ScanClock clock;
+        RunScan(setup, optionVariables, state, control, observer, clock);
+        EXPECT_EQ(state.DuplicateList.size(), c.grouped) << "low " << c.optLow << " zero-byte " << c.chkZeroByteFiles;
+    }
+}
+
+}  // namespace
+}  // namespace tallowmere

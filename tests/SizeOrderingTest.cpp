@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "scan/ScanClock.h"
+#include "scan/SizeOrdering.h"
+
+namespace tallowmere {
+namespace {
+
+// The plain procedure, step by step: the order of equal sizes it leaves is what Sort must give.
+int64_t PlainPartition(std::vector<FileEntry>& files, int64_t first, int64_t last)
+{
+    const uint64_t x = files[first].sngSize;
+    int64_t i = first;
+    int64_t j = last;
+    while (i < j) {
+        while (files[i].sngSize <= x && i < last) i = i + 1;
+        while (files[j].sngSize > x) j = j - 1;
+        if (i < j) std::swap(files[i], files[j]);
+    }
+    std::swap(files[first], files[j]);
+    return j;
+}
+
+void PlainSort(std::vector<FileEntry>& files, int64_t first, int64_t last)
+{
+    if (first < last) {
+        const int64_t p = PlainPartition(files, first, last);
+        PlainSort(files, first, p - 1);
+        PlainSort(files, p + 1, last);
+    }
+}
+
+// Entries carry their collection index in the path, so permutations can be compared.
+std::vector<FileEntry> EntriesOf(const std::vector<uint64_t>& sizes)
+{
+    std::vector<FileEntry> files;
+    for (std::size_t k = 0; k < sizes.size(); ++k) files.push_back(FileEntry{std::to_string(k), sizes[k]});
+    return files;
+}
+
+std::vector<std::string> Ids(const std::vector<FileEntry>& files)
+{
+    std::vector<std::string> ids;
+    for (const FileEntry& f : files) ids.push_back(f.strPath);
+    return ids;
+}
+
+std::vector<std::string> SortedIds(const std::vector<uint64_t>& sizes)
+{
+    std::vector<FileEntry> files = EntriesOf(sizes);
+    const ScanClock clock;
+    Sort(files, 0, static_cast<int64_t>(files.size()) - 1, clock);
+    return Ids(files);
+}
+
+std::vector<std::string> PlainSortedIds(const std::vector<uint64_t>& sizes)
+{
+    std::vector<FileEntry> files = EntriesOf(sizes);
+    PlainSort(files, 0, static_cast<int64_t>(files.size()) - 1);
+    return Ids(files);
+}
+
+struct RandomShape {
+    const char* name;
+    uint64_t maxKey;  // keys drawn from 0..maxKey
+    std::size_t maxCount;
+    int trials;
+};
+
+void PrintTo(const RandomShape& shape, std::ostream* os) { *os << shape.name; }
+
+class SortMatchesPlainProcedure : public ::testing::TestWithParam<RandomShape> {};
+
+TEST_P(SortMatchesPlainProcedure, OnRandomInputs)
+{
+    const RandomShape shape = GetParam();
+    std::mt19937_64 random(20261212 + shape.maxKey);
+    for (int trial = 0; trial < shape.trials; ++trial) {
+        const std::size_t count = random() % (shape.maxCount + 1);
+        std::vector<uint64_t> sizes(count);
+        for (uint64_t& size : sizes) size = random() % (shape.maxKey + 1);
+        ASSERT_EQ(SortedIds(sizes), PlainSortedIds(sizes)) << "trial " << trial << " with " << count << " entries";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, SortMatchesPlainProcedure,
+                         ::testing::Values(RandomShape{"TwoKeys", 1, 12, 3000}, RandomShape{"ThreeKeys", 2, 20, 3000},
+                                           RandomShape{"FewKeys", 4, 40, 3000}, RandomShape{"SomeKeys", 15, 80, 2000},
+                                           RandomShape{"WideKeys", UINT64_MAX - 1, 60, 2000},
+                                           RandomShape{"LargeFewKeys", 3, 3000, 40}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SortTest, PartitionMatchesPlainStepOnSubranges)
+{
+    std::mt19937_64 random(7);
+    for (int trial = 0; trial < 2000; ++trial) {
+        const std::size_t count = 2 + random() % 30;
+        std::vector<uint64_t> sizes(count);
+        for (uint64_t& size : sizes) size = random() % 4;
+        const int64_t first = static_cast<int64_t>(random() % count);
+        const int64_t last = first + static_cast<int64_t>(random() % (count - static_cast<std::size_t>(first)));
+        std::vector<FileEntry> mine = EntriesOf(sizes);
+        std::vector<FileEntry> plain = EntriesOf(sizes);
+        ASSERT_EQ(Partition(mine, first, last), PlainPartition(plain, first, last)) << "trial " << trial;
+        ASSERT_EQ(Ids(mine), Ids(plain)) << "trial " << trial;
+    }
+}
+
+TEST(SortTest, SortOfASubrangeLeavesTheRestAlone)
+{
+    std::mt19937_64 random(11);
+    for (int trial = 0; trial < 1000; ++trial) {
+        const std::size_t count = 1 + random() % 40;
+        std::vector<uint64_t> sizes(count);
+        for (uint64_t& size : sizes) size = random() % 3;
+        const int64_t first = static_cast<int64_t>(random() % count);
+        const int64_t last = first + static_cast<int64_t>(random() % (count - static_cast<std::size_t>(first)));
+        std::vector<FileEntry> mine = EntriesOf(sizes);
+        std::vector<FileEntry> plain = EntriesOf(sizes);
+        Sort(mine, first, last, ScanClock{});
+        PlainSort(plain, first, last);
+        ASSERT_EQ(Ids(mine), Ids(plain)) << "trial " << trial;
+    }
+}
+
+struct FixedCase {
+    const char* name;
+    std::vector<uint64_t> sizes;
+    std::vector<std::string> expected;  // ids after sorting
+};
+
+void PrintTo(const FixedCase& c, std::ostream* os) { *os << c.name; }
+
+class SortFixedCases : public ::testing::TestWithParam<FixedCase> {};
+
+TEST_P(SortFixedCases, GiveTheKnownOrder)
+{
+    EXPECT_EQ(SortedIds(GetParam().sizes), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SortFixedCases,
+    ::testing::Values(
+        FixedCase{"ThreeOneTwo", {3, 1, 2}, {"1", "2", "0"}},
+        // A, B, C of one size come out B, C, A.
+        FixedCase{"OneSizeABC", {7, 7, 7}, {"1", "2", "0"}},
+        // X1, Y1, X2, Y2 of one size come out Y1, X2, Y2, X1.
+        FixedCase{"OneSizeFour", {5, 5, 5, 5}, {"1", "2", "3", "0"}}, FixedCase{"Empty", {}, {}},
+        FixedCase{"One", {42}, {"0"}},
+        // Exact 64-bit keys: neighbours above 2^24 stay apart, sizes above 4 GiB keep their place.
+        FixedCase{"Above16MiB", {(1ULL << 24) + 2, (1ULL << 24) + 1, (1ULL << 24) + 2, (1ULL << 24) + 1},
+                  PlainSortedIds({(1ULL << 24) + 2, (1ULL << 24) + 1, (1ULL << 24) + 2, (1ULL << 24) + 1})},
+        FixedCase{"Above4GiB", {(1ULL << 32) + 5, 3, 1ULL << 32, 1ULL << 33, 1, (5ULL << 30)}, {"4", "1", "2", "0", "5", "3"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SortTest, ExactKeysAbove16MiBAreOrderedNotMerged)
+{
+    const std::vector<uint64_t> sizes{(1ULL << 24) + 2, (1ULL << 24) + 1, (1ULL << 24) + 2, (1ULL << 24) + 1};
+    std::vector<FileEntry> files = EntriesOf(sizes);
+    Sort(files, 0, 3, ScanClock{});
+    EXPECT_EQ(files[0].sngSize, (1ULL << 24) + 1);
+    EXPECT_EQ(files[1].sngSize, (1ULL << 24) + 1);
+    EXPECT_EQ(files[2].sngSize, (1ULL << 24) + 2);
+    EXPECT_EQ(files[3].sngSize, (1ULL << 24) + 2);
+}
+
+TEST(SortTest, ManyEntriesOfOneSizeEndRotatedByOne)
+{
+    constexpr std::size_t kCount = 900000;
+    std::vector<FileEntry> files(kCount);
+    for (std::size_t k = 0; k < kCount; ++k) files[k] = FileEntry{std::to_string(k), 123};
+    Sort(files, 0, static_cast<int64_t>(kCount) - 1, ScanClock{});
+    // a1 .. a(n-1), a0
+    for (std::size_t k = 0; k + 1 < kCount; ++k) ASSERT_EQ(files[k].strPath, std::to_string(k + 1)) << "at " << k;
+    EXPECT_EQ(files[kCount - 1].strPath, "0");
+}
+
+TEST(SortTest, SmallRotationMatchesPlainProcedure)
+{
+    for (std::size_t count = 0; count < 40; ++count) {
+        const std::vector<uint64_t> sizes(count, 9);
+        ASSERT_EQ(SortedIds(sizes), PlainSortedIds(sizes)) << count << " entries";
+    }
+}
+
+// Many equal keys mixed with a few others: the long one-size chains sit inside bigger ranges.
+TEST(SortTest, LargeMixedInputMatchesPlainProcedure)
+{
+    std::mt19937_64 random(99);
+    std::vector<uint64_t> sizes(20000);
+    for (uint64_t& size : sizes) size = random() % 10 == 0 ? random() % 50 : 25;
+    EXPECT_EQ(SortedIds(sizes), PlainSortedIds(sizes));
+}
+
+// The observer gets the elapsed time and, with crash protection, a chance to yield.
+TEST(SortTest, ReportsElapsedTimeEvenForEmptyRange)
+{
+    struct Recorder : ScanObserver {
+        int elapsed = 0;
+        void OnElapsed(int64_t) override { ++elapsed; }
+    } recorder;
+    std::vector<FileEntry> files;
+    Sort(files, 0, -1, ScanClock{}, &recorder, true);
+    EXPECT_GE(recorder.elapsed, 1);
+}
+
+}  // namespace
+}  // namespace tallowmere
