@@ -4,11 +4,16 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
+// The artwork is compiled into the window library; a static library needs its resources registered.
+static void RegisterArtwork() { Q_INIT_RESOURCE(art); }
+
 namespace tallowmere {
 
 namespace {
 QString SourceOf(const QString& name) { return QStringLiteral(":/art/%1.svg").arg(name); }
 }  // namespace
+
+frmImage::frmImage() { RegisterArtwork(); }
 
 bool frmImage::HasPicture(const QString& name) const { return QFile::exists(SourceOf(name)); }
 

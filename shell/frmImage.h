@@ -12,6 +12,8 @@ namespace tallowmere {
 
 class frmImage {
 public:
+    frmImage();
+
     // The picture of that name at that size in device-independent pixels.
     QPixmap Picture(const QString& name, QSize size, qreal devicePixelRatio = 1.0) const;
     bool HasPicture(const QString& name) const;

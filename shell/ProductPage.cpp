@@ -1,0 +1,10 @@
+#include "shell/ProductPage.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
+namespace tallowmere {
+
+void OpenProductPage() { QDesktopServices::openUrl(QUrl(kProductPageUrl)); }
+
+}  // namespace tallowmere

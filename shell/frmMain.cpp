@@ -1,0 +1,315 @@
+#include "shell/frmMain.h"
+
+#include <QCloseEvent>
+#include <QCursor>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QScreen>
+
+#include "scan/RunScan.h"
+#include "setup/IniFile.h"
+#include "setup/LoadSettings.h"
+#include "setup/Step1Panel.h"
+#include "setup/frmSettings.h"
+#include "shell/PictureButton.h"
+#include "shell/ProductPage.h"
+#include "shell/Prompter.h"
+#include "shell/ShellColours.h"
+#include "shell/StatusPanels.h"
+#include "shell/Step2Panel.h"
+#include "shell/Step3Placeholder.h"
+#include "shell/Toolbar.h"
+#include "shell/Twips.h"
+#include "shell/WindowScanObserver.h"
+#include "shell/frmAbout.h"
+
+namespace tallowmere {
+
+namespace {
+
+// The layout measures the window from its outer edges; the inside is 105 twips narrower and
+// 525 twips lower (the frame and the caption bar).
+constexpr double kFrameWidth = 105;
+constexpr double kFrameHeight = 525;
+constexpr double kMinimumWidth = 13080;
+constexpr double kMinimumHeight = 9225;
+constexpr double kDesignWidth = 12960;
+constexpr double kDesignHeight = 8715;
+
+const QString kNoSearchFolder = QStringLiteral("Please Add Folder under the Search Folders before you proceed!");
+const QString kNoIncludeFormat = QStringLiteral("Please select the format to be included for search!");
+
+std::string LocalPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+}  // namespace
+
+frmMain::frmMain(const QString& configHome, Prompter& prompter, QWidget* parent)
+    : QWidget(parent), prompter_(prompter), settingsFolder_(setLogPath(LocalPath(configHome)))
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("Tallowmere"));
+    FillWith(*this, Qt::white);
+    CreateFrame();
+    CreateMenu();
+    ConnectControls();
+    Load();
+
+    setMinimumSize(TwipsToPixels(kMinimumWidth - kFrameWidth), TwipsToPixels(kMinimumHeight - kFrameHeight));
+    resize(TwipsToPixels(kDesignWidth - kFrameWidth), TwipsToPixels(kDesignHeight - kFrameHeight));
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        move(screen->availableGeometry().center() - rect().center());
+    }
+}
+
+frmMain::~frmMain()
+{
+    // A scan still on the stack below us ends at its next checkpoint and touches nothing of ours.
+    session_->isWindowClosing = true;
+    session_->control.isStopRequested = true;
+}
+
+void frmMain::CreateFrame()
+{
+    picToolbar = new Toolbar(images_, this);
+    imgStep1 = picToolbar->imgStep1;
+    imgStep2 = picToolbar->imgStep2;
+    imgStep3 = picToolbar->imgStep3;
+    imgMenu = picToolbar->imgMenu;
+
+    picStep1 = new Step1Panel(images_, prompter_, settingsFolder_, this);
+    picStep1->setObjectName(QStringLiteral("picStep1"));
+    picStep2 = new Step2Panel(images_, this);
+    picStep3 = new Step3Placeholder(this);
+    picStep2->hide();
+    picStep3->hide();
+
+    picbottom = new QWidget(this);
+    picbottom->setObjectName(QStringLiteral("picbottom"));
+    FillWith(*picbottom, kToolbarBlue);
+
+    picbottomStatus = new StatusBar(this);
+    picStep1Status = picbottomStatus->picStep1Status;
+    picStep2Status = picbottomStatus->picStep2Status;
+    picStep3Status = picbottomStatus->picStep3Status;
+    lblStep1Message = picStep1Status->lblStep1Message;
+    lblSoftwareVersion = picStep1Status->lblSoftwareVersion;
+    lblStep2Message = picStep2Status->lblStep2Message;
+    lblElapsedTime = picStep2Status->lblElapsedTime;
+    lblTimeRemaining = picStep2Status->lblTimeRemaining;
+    lblStep3Message = picStep3Status->lblStep3Message;
+
+    setTabOrder(imgStep1, imgStep2);
+    setTabOrder(imgStep2, imgStep3);
+    setTabOrder(imgStep3, imgMenu);
+}
+
+void frmMain::CreateMenu()
+{
+    mnuMenu = new QMenu(this);
+    mnuMenu->setObjectName(QStringLiteral("mnuMenu"));
+    const auto addItem = [this](const QString& name, const QString& caption) {
+        QAction* action = mnuMenu->addAction(caption);
+        action->setObjectName(name);
+        return action;
+    };
+    mnuSettings = addItem(QStringLiteral("mnuSettings"), QStringLiteral("&Settings..."));
+    mnuMenu->addSeparator()->setObjectName(QStringLiteral("mnuDash1"));
+    mnuAbout = addItem(QStringLiteral("mnuAbout"), QStringLiteral("&About"));
+    mnuNewVersion = addItem(QStringLiteral("mnuNewVersion"), QStringLiteral("Check for &New Version"));
+    mnuTutorials = addItem(QStringLiteral("mnuTutorials"), QStringLiteral("Online Tutorials"));
+    mnuMenu->addSeparator()->setObjectName(QStringLiteral("mnuDash3"));
+    mnuExit = addItem(QStringLiteral("mnuExit"), QStringLiteral("E&xit"));
+}
+
+void frmMain::ConnectControls()
+{
+    connect(imgStep1, &PictureButton::clicked, this, &frmMain::ShowStep1);
+    connect(imgStep2, &PictureButton::clicked, this, &frmMain::ShowStep2);
+    connect(imgStep3, &PictureButton::clicked, this, &frmMain::ShowStep3);
+    connect(imgMenu, &PictureButton::pressed, this, &frmMain::PopUpMenu);
+
+    connect(mnuSettings, &QAction::triggered, this, &frmMain::OpenSettings);
+    connect(mnuAbout, &QAction::triggered, this, &frmMain::OpenAbout);
+    connect(mnuNewVersion, &QAction::triggered, this, &OpenProductPage);
+    connect(mnuTutorials, &QAction::triggered, this, &OpenProductPage);
+    connect(mnuExit, &QAction::triggered, this, &frmMain::Exit);
+
+    connect(picStep1, &Step1Panel::scanClicked, this, &frmMain::OnScanClicked);
+    connect(picStep2->imgStop, &PictureButton::clicked, this, &frmMain::RequestStop);
+    connect(picStep2->imgFix, &PictureButton::clicked, this, &frmMain::ShowStep3);
+    connect(picStep2->imgRescan, &PictureButton::clicked, this, &frmMain::ShowStep1);
+    connect(picStep2->imgRescanBig, &PictureButton::clicked, this, &frmMain::ShowStep1);
+    connect(picStep2->imgReturnStep1, &PictureButton::clicked, this, &OpenProductPage);
+}
+
+void frmMain::Load()
+{
+    // The settings folder exists already (the constructor fixed it); the dialog starts hidden.
+    settingsDialog = new frmSettings(settingsFolder_, session_->optionVariables, this);
+    settingsDialog->setObjectName(QStringLiteral("frmSettings"));
+    settingsDialog->hide();
+    LoadSettings(*settingsDialog, *picStep1, settingsFolder_, session_->optionVariables);
+    picStep1->LoadSubFolderSwitch();
+    picStep1->RemoveListBorders();
+}
+
+void frmMain::ShowStep1() { ShowStep(1); }
+void frmMain::ShowStep2() { ShowStep(2); }
+void frmMain::ShowStep3() { ShowStep(3); }
+
+void frmMain::ShowStep(int step)
+{
+    // Steps switch only when no scan runs: the step buttons are off then, and a stray signal
+    // from the event processing inside the scan must not move the window either.
+    if (session_->isRunning) return;
+    picToolbar->MarkCurrentStep(step);
+    picStep1->setVisible(step == 1);
+    picStep2->setVisible(step == 2);
+    picStep3->setVisible(step == 3);
+    picStep1Status->setVisible(step == 1);
+    picStep2Status->setVisible(step == 2);
+    picStep3Status->setVisible(step == 3);
+}
+
+void frmMain::PopUpMenu()
+{
+    // A mouse press opens the menu at the pointer; Space or Enter open it below the button.
+    const bool byMouse = QGuiApplication::mouseButtons() != Qt::NoButton;
+    const QPoint place = byMouse ? QCursor::pos() : imgMenu->mapToGlobal(QPoint(0, imgMenu->height()));
+    mnuMenu->popup(place);
+}
+
+bool frmMain::IsScanRunning() const { return !picStep2->imgStop->isHidden(); }
+
+void frmMain::Exit()
+{
+    if (IsScanRunning()) {
+        RequestStop();
+        return;
+    }
+    close();
+}
+
+void frmMain::RequestStop()
+{
+    session_->control.isStopRequested = true;
+    mnuSettings->setEnabled(true);
+}
+
+void frmMain::OpenSettings()
+{
+    if (!mnuSettings->isEnabled() || settingsDialog->isVisible()) return;
+    LoadSettings(*settingsDialog, *picStep1, settingsFolder_, session_->optionVariables);
+    settingsDialog->exec();
+}
+
+void frmMain::OpenAbout()
+{
+    frmAbout about(images_, this);
+    about.exec();
+}
+
+void frmMain::OnScanClicked()
+{
+    if (session_->isRunning) return;
+    if (picStep1->SearchFolders().empty()) {
+        prompter_.Information(this, kNoSearchFolder);
+        return;
+    }
+    if (picStep1->IncludeText().isEmpty()) {
+        prompter_.Information(this, kNoIncludeFormat);
+        return;
+    }
+    StartScan();
+}
+
+void frmMain::StartScan()
+{
+    picStep2->ShowScanStarting();
+    session_->control.isAborted = false;
+    // The results of the previous scan on Step 3 are emptied here once Step 3 holds any.
+    mnuSettings->setEnabled(false);
+    lblElapsedTime->setText(QStringLiteral("Elapsed Time: 00:00:00"));
+    lblTimeRemaining->setText(QStringLiteral("Time Remaining: Calculating..."));
+    lblStep2Message->setText(QStringLiteral("Step 2. Scan Summary"));
+    picStep2->ShowStatistics();
+    picStep2->HideEndButtons();
+    picStep2->ResetFigures();
+    ShowStep2();
+    RunScanInWindow();
+}
+
+void frmMain::RunScanInWindow()
+{
+    const ScanSetup setup{picStep1->SearchFolders(), picStep1->ExcludeFolders(), picStep1->IsCheckSubFolders(),
+                          picStep1->IncludeText().toStdString(), settingsDialog->Options()};
+    const std::shared_ptr<ScanSession> session = session_;
+    const QPointer<frmMain> self(this);
+    WindowScanObserver observer({picStep2, lblStep2Message, lblElapsedTime, lblTimeRemaining, this}, prompter_,
+                                session, LocaleDecimalSeparator());
+
+    picToolbar->SetStepButtonsEnabled(false);
+    mnuSettings->setEnabled(false);
+    session->isRunning = true;
+    RunScan(setup, session->optionVariables, session->state, session->control, observer, session->clock);
+    session->isRunning = false;
+    observer.Flush();
+
+    // The window may have been destroyed while the scan processed events: then nothing is left to show.
+    if (!self) return;
+    EndScan();
+    if (session->isWindowClosing) {
+        session->isWindowClosing = false;
+        close();
+    }
+}
+
+void frmMain::EndScan()
+{
+    const bool isAborted = session_->control.isAborted;
+    picToolbar->SetStepButtonsEnabled(true);
+    mnuSettings->setEnabled(true);
+    if (isAborted) {
+        picStep2->imgRescanBig->show();
+    } else {
+        picStep2->imgFix->show();
+        picStep2->imgRescan->show();
+    }
+    picStep2->SetProgress(100.0);
+    lblTimeRemaining->setText(QStringLiteral("Time Remaining: 00:00:00"));
+    lblStep2Message->setText(isAborted ? QStringLiteral("Search aborted. Click on Rescan to start a new scan.")
+                                       : QStringLiteral("Scan completed. Click on Step 3 to fix the duplicates."));
+    picStep2->imgStop->hide();
+}
+
+void frmMain::resizeEvent(QResizeEvent*)
+{
+    const double outerWidth = PixelsToTwips(width()) + kFrameWidth;
+    const double outerHeight = PixelsToTwips(height()) + kFrameHeight;
+    const double frameWidth = outerWidth - 105;
+    PlaceControl(*picToolbar, TwipsRect(0, 0, frameWidth, 810));
+    PlaceControl(*picbottom, TwipsRect(0, outerHeight - 1515, frameWidth, 210));
+    PlaceControl(*picbottomStatus, TwipsRect(0, outerHeight - 1305, frameWidth, 780));
+    const QRect stepPlace = TwipsRect(120, 960, outerWidth - 345, outerHeight - 2610);
+    for (QWidget* panel : std::initializer_list<QWidget*>{picStep1, picStep2, picStep3}) {
+        PlaceControl(*panel, stepPlace);
+    }
+}
+
+void frmMain::closeEvent(QCloseEvent* event)
+{
+    if (session_->isRunning) {
+        // The scan ends at its next checkpoint without asking; the window closes after it.
+        session_->isWindowClosing = true;
+        session_->control.isStopRequested = true;
+        event->ignore();
+        return;
+    }
+    event->accept();
+    emit unloaded();
+}
+
+}  // namespace tallowmere

@@ -1,0 +1,108 @@
+#pragma once
+// The main window: toolbar with the step buttons and the menu button, the three step panels, the
+// thin bar and the status bar. Runs the start-up sequence, the main menu, the scan in the window
+// and the exit.
+
+#include <QString>
+#include <QWidget>
+#include <memory>
+#include <string>
+
+#include "shell/ScanSession.h"
+#include "shell/frmImage.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+
+namespace tallowmere {
+
+class PictureButton;
+class Prompter;
+class Step1Panel;
+class Step2Panel;
+class Step3Placeholder;
+class Step1StatusPanel;
+class Step2StatusPanel;
+class Step3StatusPanel;
+class StatusBar;
+class Toolbar;
+class frmSettings;
+
+class frmMain : public QWidget {
+    Q_OBJECT
+public:
+    // configHome: the folder that holds the program's settings folder "Tallowmere".
+    frmMain(const QString& configHome, Prompter& prompter, QWidget* parent = nullptr);
+    ~frmMain() override;
+
+    void ShowStep1();
+    void ShowStep2();
+    void ShowStep3();
+
+    // mnuExit: during a scan only asks the scan to stop; otherwise closes the window.
+    void Exit();
+    // A scan is running exactly while the Stop button is shown.
+    bool IsScanRunning() const;
+
+    const ScanState& LastScan() const { return session_->state; }
+    const std::string& SettingsFolder() const { return settingsFolder_; }
+
+    Toolbar* picToolbar;
+    PictureButton* imgStep1;
+    PictureButton* imgStep2;
+    PictureButton* imgStep3;
+    PictureButton* imgMenu;
+    Step1Panel* picStep1;
+    Step2Panel* picStep2;
+    Step3Placeholder* picStep3;
+    QWidget* picbottom;
+    StatusBar* picbottomStatus;
+    Step1StatusPanel* picStep1Status;
+    Step2StatusPanel* picStep2Status;
+    Step3StatusPanel* picStep3Status;
+    QLabel* lblStep1Message;
+    QLabel* lblSoftwareVersion;
+    QLabel* lblStep2Message;
+    QLabel* lblElapsedTime;
+    QLabel* lblTimeRemaining;
+    QLabel* lblStep3Message;
+    QMenu* mnuMenu;
+    QAction* mnuSettings;
+    QAction* mnuAbout;
+    QAction* mnuNewVersion;
+    QAction* mnuTutorials;
+    QAction* mnuExit;
+    frmSettings* settingsDialog;
+
+signals:
+    // The window has closed for good; the program ends after its exit delay.
+    void unloaded();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void CreateFrame();
+    void CreateMenu();
+    void ConnectControls();
+    void Load();
+    void ShowStep(int step);
+    void PopUpMenu();
+
+    void OnScanClicked();
+    void StartScan();
+    void RunScanInWindow();
+    void EndScan();
+    void RequestStop();
+    void OpenSettings();
+    void OpenAbout();
+
+    Prompter& prompter_;
+    frmImage images_;
+    std::string settingsFolder_;
+    std::shared_ptr<ScanSession> session_ = std::make_shared<ScanSession>();
+};
+
+}  // namespace tallowmere

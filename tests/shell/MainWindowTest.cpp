@@ -1,0 +1,313 @@
+// The main window's frame: start-up, step switching, keyboard, menu, layout, exit and the
+// refusals of the Scan command.
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QSignalSpy>
+#include <QDesktopServices>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+#include <fstream>
+
+#include "setup/frmSettings.h"
+#include "shell/ClickArea.h"
+#include "shell/PictureButton.h"
+#include "shell/StatusPanels.h"
+#include "shell/Step2Panel.h"
+#include "shell/Step3Placeholder.h"
+#include "shell/Toolbar.h"
+#include "shell/frmAbout.h"
+#include "shell/frmImage.h"
+#include "shell/frmSplash.h"
+#include "shell/ShellTestWindow.h"
+
+using namespace tallowmere;
+using namespace tallowmere::testing;
+
+// Stands in for the desktop's browser: records the addresses the program asks it to open.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    UrlRecorder() { QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "Open"); }
+    ~UrlRecorder() override { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); }
+    QList<QUrl> opened;
+public slots:
+    void Open(const QUrl& url) { opened << url; }
+};
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+private:
+    static void CheckStepShown(const frmMain& window, int step)
+    {
+        const PictureButton* buttons[] = {window.imgStep1, window.imgStep2, window.imgStep3};
+        const QWidget* panels[] = {window.picStep1, window.picStep2, window.picStep3};
+        const QWidget* statuses[] = {window.picStep1Status, window.picStep2Status, window.picStep3Status};
+        for (int n = 1; n <= 3; ++n) {
+            const QString colour = n == step ? QStringLiteral("imgMainWhite") : QStringLiteral("imgMainBlue");
+            QCOMPARE(buttons[n - 1]->NormalPicture(), colour + QString::number(n));
+            QCOMPARE(panels[n - 1]->isHidden(), n != step);
+            QCOMPARE(statuses[n - 1]->isHidden(), n != step);
+        }
+    }
+
+private slots:
+    void opensOnStep1WithItsCaptions()
+    {
+        ShellTestWindow window;
+        QCOMPARE(window->windowTitle(), QStringLiteral("Tallowmere"));
+        CheckStepShown(*window, 1);
+        QCOMPARE(window->lblSoftwareVersion->text(), QStringLiteral("Tallowmere 1.1"));
+        QCOMPARE(window->lblStep1Message->text(),
+                 QStringLiteral("Step 1. Select the folders to search for duplicates and click on Scan button."));
+        QCOMPARE(window->lblStep2Message->text(), QStringLiteral("Step 2. Scan Summary"));
+        QCOMPARE(window->lblStep3Message->text(), QStringLiteral("Step 3. Manage Duplicates"));
+        QVERIFY(window->settingsDialog->isHidden());
+        // Every control answers to its own name.
+        for (const char* name : {"picToolbar", "imgStep1", "imgStep2", "imgStep3", "imgMenu", "picStep1", "picStep2",
+                                 "picStep3", "picbottom", "picbottomStatus", "picStep1Status", "picStep2Status",
+                                 "picStep3Status", "lblElapsedTime", "lblTimeRemaining", "imgStop", "imgFix",
+                                 "imgRescanBig", "imgRescan", "ProgressBar", "imgReturnStep1", "Step2Line1"}) {
+            QVERIFY2(window->findChild<QWidget*>(QString::fromLatin1(name)), name);
+        }
+    }
+
+    void stepButtonsSwitchSteps_data()
+    {
+        QTest::addColumn<QList<int>>("clicks");
+        QTest::newRow("step 2") << QList<int>{2};
+        QTest::newRow("step 3") << QList<int>{3};
+        QTest::newRow("2 then 1") << QList<int>{2, 1};
+        QTest::newRow("3 then 2") << QList<int>{3, 2};
+        QTest::newRow("same twice") << QList<int>{3, 3};
+    }
+
+    void stepButtonsSwitchSteps()
+    {
+        QFETCH(QList<int>, clicks);
+        ShellTestWindow window;
+        PictureButton* buttons[] = {window->imgStep1, window->imgStep2, window->imgStep3};
+        for (int step : clicks) QTest::mouseClick(buttons[step - 1], Qt::LeftButton);
+        CheckStepShown(*window, clicks.back());
+    }
+
+    void step2BeforeAnyScanShowsTheBanner()
+    {
+        ShellTestWindow window;
+        QTest::mouseClick(window->imgStep2, Qt::LeftButton);
+        Step2Panel& step2 = *window->picStep2;
+        QVERIFY(!step2.imgReturnStep1->isHidden());
+        for (QWidget* hidden : {static_cast<QWidget*>(step2.lblFilesScannedLabel), static_cast<QWidget*>(step2.lblFilesScanned),
+                                static_cast<QWidget*>(step2.ProgressBar), static_cast<QWidget*>(step2.imgStop),
+                                static_cast<QWidget*>(step2.imgFix), static_cast<QWidget*>(step2.imgRescan),
+                                static_cast<QWidget*>(step2.imgRescanBig), step2.Step2Line1}) {
+            QVERIFY2(hidden->isHidden(), qPrintable(hidden->objectName()));
+        }
+    }
+
+    void keyboardPressesStepButtons_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("space") << int(Qt::Key_Space);
+        QTest::newRow("enter") << int(Qt::Key_Return);
+    }
+
+    void keyboardPressesStepButtons()
+    {
+        QFETCH(int, key);
+        ShellTestWindow window;
+        QVERIFY(window->imgStep3->focusPolicy() & Qt::TabFocus);
+        QCOMPARE(window->imgStep3->accessibleName(), window->imgStep3->toolTip());
+        QCOMPARE(window->imgStep1->toolTip(), QStringLiteral("Step 1: Select Folder (s)"));
+        QTest::keyClick(window->imgStep3, Qt::Key(key));
+        CheckStepShown(*window, 3);
+    }
+
+    void menuHoldsItsItemsInOrder()
+    {
+        ShellTestWindow window;
+        QStringList captions;
+        for (const QAction* action : window->mnuMenu->actions()) captions << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        QCOMPARE(captions, (QStringList{"&Settings...", "-", "&About", "Check for &New Version", "Online Tutorials", "-", "E&xit"}));
+        QCOMPARE(window->imgMenu->toolTip(), QStringLiteral("Menu"));
+    }
+
+    void menuButtonOpensTheMenuFromTheKeyboard()
+    {
+        ShellTestWindow window;
+        QCOMPARE(window->imgMenu->accessibleName(), QStringLiteral("Menu"));
+        QTest::keyClick(window->imgMenu, Qt::Key_Space);
+        QVERIFY(window->mnuMenu->isVisible());
+        window->mnuMenu->close();
+    }
+
+    void everyWebLinkOpensTheProductPage()
+    {
+        UrlRecorder browser;
+        ShellTestWindow window;
+        const frmImage images;
+        frmSplash splash(images);
+        frmAbout about(images, nullptr);
+        window->mnuNewVersion->trigger();
+        window->mnuTutorials->trigger();
+        window->picStep2->imgReturnStep1->click();
+        splash.Image1->click();
+        about.Image1->click();
+        QCOMPARE(browser.opened.size(), 5);
+        for (const QUrl& url : browser.opened) QCOMPARE(url, browser.opened.front());
+        QCOMPARE(browser.opened.front().scheme(), QStringLiteral("https"));
+    }
+
+    void settingsItemReloadsTheFileBeforeShowing()
+    {
+        ShellTestWindow window;
+        window.configHome.File("Tallowmere/settings.ini", "[Settings]\nsldMaxResults=7000\n");
+        int shownMaxResults = 0;
+        bool wasModal = false;
+        QTimer::singleShot(0, [&] {
+            shownMaxResults = window->settingsDialog->Options().sldMaxResults;
+            wasModal = window->settingsDialog->isModal() && window->settingsDialog->isVisible();
+            window->settingsDialog->reject();
+        });
+        window->mnuSettings->trigger();
+        QCOMPARE(shownMaxResults, 7000);
+        QVERIFY(wasModal);
+        QVERIFY(window->settingsDialog->isHidden());
+    }
+
+    void aboutItemShowsTheAboutWindow()
+    {
+        ShellTestWindow window;
+        QString caption;
+        QTimer::singleShot(0, [&] {
+            auto* about = qobject_cast<frmAbout*>(QApplication::activeModalWidget());
+            if (!about) return;
+            caption = about->windowTitle();
+            about->close();
+        });
+        window->mnuAbout->trigger();
+        QCOMPARE(caption, QStringLiteral("About Tallowmere"));
+    }
+
+    void exitWithoutScanClosesTheWindow()
+    {
+        ShellTestWindow window;
+        QSignalSpy unloaded(window.window.get(), &frmMain::unloaded);
+        window->mnuExit->trigger();
+        QVERIFY(!window->isVisible());
+        QCOMPARE(unloaded.count(), 1);
+        QVERIFY(window.prompter.questions.isEmpty());
+    }
+
+    void scanRefusesWithoutSearchFolder_data()
+    {
+        QTest::addColumn<QString>("includeText");
+        QTest::newRow("no formats either") << QString();
+        QTest::newRow("formats chosen") << QStringLiteral("*.JPG;");
+    }
+
+    void scanRefusesWithoutSearchFolder()
+    {
+        QFETCH(QString, includeText);
+        ShellTestWindow window;
+        window->picStep1->SetFormatTexts(includeText, QString());
+        window.ClickScan();
+        QCOMPARE(window.prompter.informations,
+                 QStringList{QStringLiteral("Please Add Folder under the Search Folders before you proceed!")});
+        CheckStepShown(*window, 1);
+        QVERIFY(window->picStep2->imgStop->isHidden());
+    }
+
+    void scanRefusesWithoutIncludeFormat()
+    {
+        ShellTestWindow window;
+        TempTree photos;
+        window.AddSearchFolder(photos.Root());
+        window->picStep1->SetFormatTexts(QString(), QStringLiteral("*.JPG;"));
+        window.ClickScan();
+        QCOMPARE(window.prompter.informations,
+                 QStringList{QStringLiteral("Please select the format to be included for search!")});
+        CheckStepShown(*window, 1);
+        QVERIFY(window->mnuSettings->isEnabled());
+    }
+
+    void oddSettingsFileNeverStopsTheStart_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("empty") << QByteArray();
+        static const char binary[] = "\x00\xff\xfe[\x01]\n=\x7f\r\r\n[Settings\n";
+        QTest::newRow("binary") << QByteArray(binary, sizeof binary - 1);
+        QTest::newRow("not numbers") << QByteArray("[Settings]\nsldMaxResults=abc\noptLow=maybe\nchkCrashProtection=2\n");
+        QTest::newRow("huge numbers") << QByteArray("[Settings]\nsldMaxResults=99999999999999999999999\n[SubFolder]\nisCheckSubFolders=True\n");
+        QTest::newRow("negative") << QByteArray("[settings]\nSLDMAXRESULTS=-5\noptHigh=True\n");
+        QTest::newRow("long lines") << QByteArray("[Include]\nlblIncludeFormats=") + QByteArray(100000, '*') + "\n";
+        QTest::newRow("keys without sections") << QByteArray("sldMaxResults=1000\n=\n==\n[]\n[Include]\n");
+    }
+
+    void oddSettingsFileNeverStopsTheStart()
+    {
+        QFETCH(QByteArray, content);
+        TempTree configHome;
+        const std::string folder = configHome.Folder("Tallowmere");
+        configHome.File("Tallowmere/settings.ini", content.toStdString());
+        ScriptedPrompter prompter;
+        frmMain window(QString::fromStdString(configHome.Root()), prompter);
+        window.show();
+        CheckStepShown(window, 1);
+        QVERIFY(window.settingsDialog->isHidden());
+    }
+
+    void windowKeepsItsMinimumSizeAndFitsEveryStep()
+    {
+        ShellTestWindow window;
+        window->resize(300, 200);
+        QVERIFY(window->width() >= 865 && window->height() >= 580);
+        window->resize(1100, 760);
+        QTest::qWait(0);
+        QCOMPARE(window->picStep1->geometry(), window->picStep2->geometry());
+        QCOMPARE(window->picStep3->geometry(), window->picStep2->geometry());
+        QCOMPARE(window->picStep2->geometry(), QRect(8, 64, 1100 - 16, 760 - 139));
+        QCOMPARE(window->picbottomStatus->geometry().bottom(), 759);
+        QCOMPARE(window->picToolbar->width(), 1100);
+        // Step 2, hidden, is already fitted: the small Rescan sits at the right, the bar spans the panel.
+        const Step2Panel& step2 = *window->picStep2;
+        QCOMPARE(step2.imgRescan->geometry().right() + 1, step2.width() - 10);
+        QCOMPARE(step2.ProgressBar->geometry().left(), 8);
+        QCOMPARE(step2.ProgressBar->geometry().right() + 1, step2.width() - 16);
+        QVERIFY(qAbs(step2.imgStop->geometry().center().x() - step2.width() / 2) <= 1);
+    }
+
+    void aboutAndSplashCarryTheirCaptions()
+    {
+        const frmImage images;
+        frmAbout about(images, nullptr);
+        QCOMPARE(about.windowTitle(), QStringLiteral("About Tallowmere"));
+        QCOMPARE(about.lblVersion->text(), QStringLiteral("v1.1"));
+        QCOMPARE(about.size(), QSize(399, 254));
+        frmSplash splash(images);
+        QCOMPARE(splash.windowTitle(), QStringLiteral("Tallowmere"));
+        QCOMPARE(splash.size(), QSize(401, 257));
+        QVERIFY(splash.windowFlags() & Qt::FramelessWindowHint);
+    }
+
+    void everyPictureOfTheStoreExists()
+    {
+        const frmImage images;
+        const QStringList names{"imgMainWhite1", "imgMainWhite2", "imgMainWhite3", "imgMainBlue1", "imgMainBlue2",
+                                "imgMainBlue3", "imgMenuNormal", "imgMenuOver", "imgAddSmallNormal", "imgAddSmallClick",
+                                "imgRemoveSmallNormal", "imgRemoveSmallClick", "imgScan", "imgScanClick", "imgAddFolder",
+                                "imgAddFolderClick", "imgRemoveFolder", "imgRemoveFolderClick", "imgClearList",
+                                "imgClearListClick", "imgSelectFolder", "imgSelectFolderClick", "imgSelect",
+                                "imgSelectClick", "imgStop", "imgStopClick", "imgFix", "imgFixClick", "imgRescan",
+                                "imgRescanClick", "imgRescanBig", "imgRescanBigClick", "imgManage", "imgManageClick",
+                                "imgOn", "imgOff", "imgImageFormats", "imgReturnStep1", "imgSplash", "imgAbout",
+                                "imgCreatingList", "imgDeletingFiles", "imgMovingFiles", "imgCopying"};
+        for (const QString& name : names) QVERIFY2(images.HasPicture(name), qPrintable(name));
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "MainWindowTest.moc"

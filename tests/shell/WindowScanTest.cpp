@@ -1,0 +1,257 @@
+// The scan in the window: from the Scan button to the end state of Step 2, with Stop, Exit and
+// closing the window while the scan runs.
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+#include "scan/Formatting.h"
+#include "shell/PictureButton.h"
+#include "shell/Step2Panel.h"
+#include "shell/Step3Placeholder.h"
+#include "shell/Toolbar.h"
+#include "shell/WindowScanObserver.h"
+#include "shell/ShellTestWindow.h"
+
+using namespace tallowmere;
+using namespace tallowmere::testing;
+
+namespace {
+
+// Two groups (2000 and 3000 bytes, two files each), one lone photo and a file of another format.
+std::string PhotoTree(const TempTree& tree)
+{
+    const std::string a = TempTree::Bytes(2000, 1);
+    const std::string b = TempTree::Bytes(3000, 2);
+    tree.File("photos/a/one.jpg", a);
+    tree.File("photos/b/two.JPG", a);
+    tree.File("photos/c/three.jpg", b);
+    tree.File("photos/c/d/four.jpg", b);
+    tree.File("photos/e/lone.jpg", TempTree::Bytes(2500, 3));
+    tree.File("photos/e/notes.txt", a);
+    return tree.Folder("photos");
+}
+
+// Many small folders, so that a stop request meets a checkpoint before the walk ends.
+std::string ManyFolders(const TempTree& tree)
+{
+    for (int n = 0; n < 30; ++n) tree.File("many/f" + std::to_string(n) + "/p.jpg", TempTree::Bytes(100 + n, n));
+    tree.File("many/f0/copy.jpg", TempTree::Bytes(100, 0));
+    return tree.Folder("many");
+}
+
+// Runs the action at the scan's first chance to process window events.
+void WhenScanYields(std::function<void()> action) { QTimer::singleShot(0, std::move(action)); }
+
+void CheckEndState(const frmMain& window, bool isAborted)
+{
+    const Step2Panel& step2 = *window.picStep2;
+    QCOMPARE(window.lblStep2Message->text(), isAborted ? QStringLiteral("Search aborted. Click on Rescan to start a new scan.")
+                                                       : QStringLiteral("Scan completed. Click on Step 3 to fix the duplicates."));
+    QCOMPARE(step2.imgRescanBig->isHidden(), !isAborted);
+    QCOMPARE(step2.imgFix->isHidden(), isAborted);
+    QCOMPARE(step2.imgRescan->isHidden(), isAborted);
+    QVERIFY(step2.imgStop->isHidden());
+    QCOMPARE(step2.Progress(), 100.0);
+    QCOMPARE(step2.ProgressBar->value(), 100);
+    QCOMPARE(window.lblTimeRemaining->text(), QStringLiteral("Time Remaining: 00:00:00"));
+    QVERIFY(window.mnuSettings->isEnabled());
+    for (const PictureButton* button : {window.imgStep1, window.imgStep2, window.imgStep3}) QVERIFY(button->isEnabled());
+    QVERIFY(!window.IsScanRunning());
+}
+
+}  // namespace
+
+class WindowScanTest : public QObject {
+    Q_OBJECT
+private slots:
+    void completedScanShowsItsFigures()
+    {
+        ShellTestWindow window;
+        TempTree tree;
+        window.PrepareScan(PhotoTree(tree));
+        window.ClickScan();
+
+        QVERIFY(window.prompter.informations.isEmpty());
+        CheckEndState(*window, false);
+        const Step2Panel& step2 = *window->picStep2;
+        QCOMPARE(step2.lblTotalFiles->text(), QStringLiteral("5"));
+        QCOMPARE(step2.lblFilesScanned->text(), QStringLiteral("5"));
+        QCOMPARE(step2.lblDuplicates->text(), QStringLiteral("4"));
+        QCOMPARE(step2.lblDuplicateGroup->text(), QStringLiteral("2"));
+        QCOMPARE(step2.lblSpaceUsed->text(), QString::fromStdString(FormatSize(10000, LocaleDecimalSeparator())));
+        QVERIFY(step2.imgReturnStep1->isHidden());
+        QVERIFY(!step2.lblFilesScannedLabel->isHidden());
+        QVERIFY(window->lblElapsedTime->text().startsWith(QStringLiteral("Elapsed Time: 00:00:")));
+        QVERIFY(!window->picStep2->isHidden());
+        QCOMPARE(window->LastScan().DuplicateList.size(), std::size_t{4});
+    }
+
+    void secondScanStartsFromZero()
+    {
+        ShellTestWindow window;
+        TempTree tree;
+        window.PrepareScan(PhotoTree(tree));
+        window.ClickScan();
+        QTest::mouseClick(window->picStep2->imgRescan, Qt::LeftButton);
+        QVERIFY(!window->picStep1->isHidden());
+
+        // Seen from inside the second scan, at its stop question: the previous end state is gone.
+        window.prompter.onQuestion = [&](const QString&) {
+            const Step2Panel& step2 = *window->picStep2;
+            QVERIFY(step2.imgFix->isHidden());
+            QVERIFY(step2.imgRescan->isHidden());
+            QVERIFY(!step2.imgStop->isHidden());
+            QVERIFY(!window->imgStep1->isEnabled());
+            QCOMPARE(window->lblTimeRemaining->text(), QStringLiteral("Time Remaining: Calculating..."));
+            QCOMPARE(step2.lblDuplicates->text(), QStringLiteral("0"));
+            QCOMPARE(step2.lblSpaceUsed->text(), QStringLiteral("0 MB"));
+            QCOMPARE(step2.lblDuplicateGroup->text(), QStringLiteral("0"));
+            QCOMPARE(step2.Progress(), 0.0);
+        };
+        WhenScanYields([&] { window->picStep2->imgStop->click(); });
+        window.ClickScan();
+        QCOMPARE(window.prompter.questions.size(), 1);
+        CheckEndState(*window, false);
+        QCOMPARE(window->picStep2->lblDuplicates->text(), QStringLiteral("4"));
+    }
+
+    void stopThenNoLetsTheScanGoOn()
+    {
+        ShellTestWindow window;
+        TempTree tree;
+        window.PrepareScan(ManyFolders(tree));
+        bool isSettingsEnabledBeforeStop = true;
+        bool isSettingsEnabledAtQuestion = false;
+        window.prompter.answers = {false};
+        window.prompter.onQuestion = [&](const QString&) { isSettingsEnabledAtQuestion = window->mnuSettings->isEnabled(); };
+        // Pressed twice before the next checkpoint: one question.
+        WhenScanYields([&] {
+            isSettingsEnabledBeforeStop = window->mnuSettings->isEnabled();
+            window->picStep2->imgStop->click();
+            window->picStep2->imgStop->click();
+        });
+        window.ClickScan();
+
+        QCOMPARE(window.prompter.questions, QStringList{QStringLiteral("Do you want to stop the search?")});
+        QVERIFY(!isSettingsEnabledBeforeStop);
+        QVERIFY(isSettingsEnabledAtQuestion);
+        CheckEndState(*window, false);
+        QCOMPARE(window->picStep2->lblTotalFiles->text(), QStringLiteral("31"));
+        QCOMPARE(window->picStep2->lblDuplicateGroup->text(), QStringLiteral("1"));
+    }
+
+    void stopThenYesAbortsTheScan()
+    {
+        ShellTestWindow window;
+        TempTree tree;
+        window.PrepareScan(ManyFolders(tree));
+        window.prompter.answers = {true};
+        WhenScanYields([&] { QTest::keyClick(window->picStep2->imgStop, Qt::Key_Space); });
+        window.ClickScan();
+
+        QCOMPARE(window.prompter.questions.size(), 1);
+        CheckEndState(*window, true);
+        QVERIFY(window->picStep2->lblTotalFiles->text().toInt() < 31);
+        // Rescan leads back to Step 1 and nothing else.
+        QTest::mouseClick(window->picStep2->imgRescanBig, Qt::LeftButton);
+        QVERIFY(!window->picStep1->isHidden());
+        QVERIFY(window->picStep2->isHidden());
+    }
+
+    void runningScanIgnoresStepsAndASecondScan()
+    {
+        ShellTestWindow window;
+        TempTree tree;
+        window.PrepareScan(ManyFolders(tree));
+        bool isStep2StillShown = false;
+        WhenScanYields([&] {
+            window->imgStep1->click();
+            window->ShowStep3();
+            emit window->picStep1->scanClicked();
+            isStep2StillShown = !window->picStep2->isHidden() && window->picStep1->isHidden() && window->picStep3->isHidden();
+        });
+        window.ClickScan();
+
+        QVERIFY(isStep2StillShown);
+        QVERIFY(window.prompter.informations.isEmpty());
+        CheckEndState(*window, false);
+        QCOMPARE(window->picStep2->lblTotalFiles->text(), QStringLiteral("31"));
+    }
+
+    void exitDuringScanAsksInsteadOfClosing_data()
+    {
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("no") << false;
+        QTest::newRow("yes") << true;
+    }
+
+    void exitDuringScanAsksInsteadOfClosing()
+    {
+        QFETCH(bool, answer);
+        ShellTestWindow window;
+        TempTree tree;
+        window.PrepareScan(ManyFolders(tree));
+        window.prompter.answers = {answer};
+        QSignalSpy unloaded(window.window.get(), &frmMain::unloaded);
+        WhenScanYields([&] { window->mnuExit->trigger(); });
+        window.ClickScan();
+
+        QCOMPARE(window.prompter.questions, QStringList{QStringLiteral("Do you want to stop the search?")});
+        QVERIFY(window->isVisible());
+        QCOMPARE(unloaded.count(), 0);
+        CheckEndState(*window, answer);
+    }
+
+    void closingDuringScanEndsItWithoutAsking()
+    {
+        ShellTestWindow window;
+        TempTree tree;
+        window.PrepareScan(ManyFolders(tree));
+        QSignalSpy unloaded(window.window.get(), &frmMain::unloaded);
+        bool isStillVisibleAfterClose = false;
+        WhenScanYields([&] {
+            window->close();
+            isStillVisibleAfterClose = window->isVisible();
+        });
+        window.ClickScan();
+
+        QVERIFY(window.prompter.questions.isEmpty());
+        QVERIFY(isStillVisibleAfterClose);  // it waits for the scan to unwind
+        QVERIFY(!window->isVisible());
+        QCOMPARE(unloaded.count(), 1);
+        QVERIFY(window->LastScan().DuplicateList.empty());
+    }
+
+    void destroyingTheWindowDuringScanTouchesNothing()
+    {
+        ShellTestWindow window;
+        TempTree tree;
+        window.PrepareScan(ManyFolders(tree));
+        WhenScanYields([&] { window.window.reset(); });
+        QAbstractButton* scan = window.Button("imgScan");
+        scan->click();
+        QVERIFY(!window.window);
+        QVERIFY(window.prompter.questions.isEmpty());
+    }
+
+    void scanWithoutMatchingFileCompletes()
+    {
+        ShellTestWindow window;
+        TempTree tree;
+        tree.File("empty/readme.txt", "text");
+        window.PrepareScan(tree.Folder("empty"));
+        window.ClickScan();
+        CheckEndState(*window, false);
+        QCOMPARE(window->picStep2->lblTotalFiles->text(), QStringLiteral("0"));
+        QCOMPARE(window->picStep2->lblDuplicates->text(), QStringLiteral("0"));
+    }
+};
+
+QTEST_MAIN(WindowScanTest)
+#include "WindowScanTest.moc"
