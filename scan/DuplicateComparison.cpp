@@ -1,6 +1,7 @@
 #include "scan/DuplicateComparison.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -39,13 +40,31 @@ std::vector<Run> RunsOfEqualSize(const std::vector<FileEntry>& files)
     return runs;
 }
 
+// Reading is mostly waiting on the kernel, so twice as many workers as cores keep them all busy.
+unsigned WorkerCount()
+{
+    const unsigned cores = std::max(1U, std::thread::hardware_concurrency());
+    return std::clamp(2 * cores, 2U, 16U);
+}
+
+// Folder handles each worker may keep: a share of the descriptors the process may open, leaving
+// room for the files the workers keep open.
+std::size_t FolderHandleCapacity(std::size_t workers)
+{
+    rlimit limit{};
+    const uint64_t available = getrlimit(RLIMIT_NOFILE, &limit) == 0 ? limit.rlim_cur : 1024;
+    const uint64_t share = available > 512 ? (available - 512) / (2 * std::max<std::size_t>(workers, 1)) : 0;
+    return static_cast<std::size_t>(std::clamp<uint64_t>(share, 16, 4096));
+}
+
 // Classifies runs on worker threads, in order, while the caller's thread reports and yields.
 class ClassifierPool {
 public:
     ClassifierPool(const std::vector<FileEntry>& files, const std::vector<Run>& runs, int accuracy)
         : files_(files), runs_(runs), accuracy_(accuracy), results_(runs.size()), done_(runs.size(), false)
     {
-        const unsigned count = std::max(1U, std::min<unsigned>(std::thread::hardware_concurrency(), 8U));
+        const unsigned count = WorkerCount();
+        workers_.reserve(count);
         for (unsigned k = 0; k < count && k < runs.size(); ++k) workers_.emplace_back([this] { Work(); });
     }
     ~ClassifierPool()
@@ -68,7 +87,7 @@ public:
 private:
     void Work()
     {
-        FolderHandles folders;
+        FolderHandles folders(FolderHandleCapacity(workers_.capacity()));
         for (std::size_t r = next_++; r < runs_.size() && !cancel_; r = next_++) {
             auto classes = ClassifyRun(files_, runs_[r].begin, runs_[r].end, accuracy_, cancel_, folders);
             {

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
 
 #include "scan/OpenPath.h"
 
@@ -36,14 +35,13 @@ bool ReadFully(int fd, unsigned char* out, uint64_t length, uint64_t offset)
 SignatureLayout::SignatureLayout(uint64_t size, int accuracy)
     : size_(size),
       depth_(static_cast<uint64_t>(accuracy) > size ? size : static_cast<uint64_t>(accuracy)),
-      isSampled_(static_cast<uint64_t>(accuracy) <= size),
-      step_(depth_ > 0 ? static_cast<double>(size) / static_cast<double>(depth_) : 0.0)
+      isSampled_(static_cast<uint64_t>(accuracy) <= size)
 {
 }
 
 uint64_t SignatureLayout::SampledPosition(uint64_t n) const
 {
-    const auto position = static_cast<uint64_t>(std::floor(step_ * static_cast<double>(n)));
+    const auto position = static_cast<uint64_t>(static_cast<unsigned __int128>(size_) * n / depth_);
     return std::clamp<uint64_t>(position, 1, size_);
 }
 

@@ -19,7 +19,8 @@ public:
     uint64_t Size() const { return size_; }
     bool IsSampled() const { return isSampled_; }
     uint64_t Depth() const { return depth_; }
-    // 1-based position of the n-th sample (n from 1 to D').
+    // 1-based position of the n-th sample (n from 1 to D'): Int(S / D' * n), worked out exactly,
+    // so that the last sample is always the last byte.
     uint64_t SampledPosition(uint64_t n) const;
 
     // Signature bytes [0, Contiguous()) are file bytes [0, Contiguous()).
@@ -38,7 +39,6 @@ private:
     uint64_t size_;
     uint64_t depth_;
     bool isSampled_;
-    double step_;
     mutable bool hasExtra_ = false;
     mutable std::vector<uint64_t> extra_;
 };

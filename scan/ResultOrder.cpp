@@ -3,18 +3,18 @@
 #include <algorithm>
 #include <numeric>
 #include <string>
-
-#include "fileops/NameHelpers.h"
+#include <string_view>
 
 namespace tallowmere {
 
 namespace {
 
 // The sort key of one row: the group as a number (a zero-padded text would put group 1000000
-// before group 999999), then the folder, or the full path where the neighbour rule applied.
+// before group 999999), then the folder, or the full path where the neighbour rule applied. The
+// texts are views into the entries' paths, so ordering a long list takes little memory.
 struct SortKey {
     int64_t group = 0;
-    std::string text;
+    std::string_view text;
 
     bool operator<(const SortKey& other) const
     {
@@ -23,22 +23,25 @@ struct SortKey {
     }
 };
 
+// The folder part of a path, as GetFolderPath gives it: up to and including the last '/'.
+std::string_view FolderOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string_view() : std::string_view(path).substr(0, slash + 1);
+}
+
 }  // namespace
 
 std::vector<std::size_t> OrderDuplicateList(const std::vector<DuplicateEntry>& DuplicateList)
 {
-    std::vector<std::string> folders;
     std::vector<SortKey> keys;
-    folders.reserve(DuplicateList.size());
     keys.reserve(DuplicateList.size());
-    for (const auto& entry : DuplicateList) {
-        folders.push_back(GetFolderPath(entry.strPath));
-        keys.push_back(SortKey{entry.lngGroup, folders.back()});
-    }
+    for (const auto& entry : DuplicateList) keys.push_back(SortKey{entry.lngGroup, FolderOf(entry.strPath)});
 
     // Neighbours of one group in one folder are ordered by their full paths.
     for (std::size_t i = 1; i < DuplicateList.size(); ++i) {
-        if (DuplicateList[i].lngGroup != DuplicateList[i - 1].lngGroup || folders[i] != folders[i - 1]) continue;
+        const bool isSameGroup = DuplicateList[i].lngGroup == DuplicateList[i - 1].lngGroup;
+        if (!isSameGroup || FolderOf(DuplicateList[i].strPath) != FolderOf(DuplicateList[i - 1].strPath)) continue;
         keys[i].text = DuplicateList[i].strPath;
         keys[i - 1].text = DuplicateList[i - 1].strPath;
     }

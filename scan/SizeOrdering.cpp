@@ -111,10 +111,21 @@ void Sort(std::vector<FileEntry>& files, int64_t first, int64_t last, const Scan
 
     KeySorter(keys, order, d, observer, isCrashProtection).SortRange(0, static_cast<int64_t>(count) - 1);
 
-    std::vector<FileEntry> sorted;
-    sorted.reserve(count);
-    for (const std::size_t from : order) sorted.push_back(std::move(files[first + from]));
-    std::move(sorted.begin(), sorted.end(), files.begin() + first);
+    // Entry k of the sorted range is entry order[k] of the unsorted one: follow each cycle of
+    // that permutation once, moving every entry straight into its place.
+    for (std::size_t start = 0; start < count; ++start) {
+        if (order[start] == start) continue;
+        FileEntry held = std::move(files[first + start]);
+        std::size_t k = start;
+        while (order[k] != start) {
+            const std::size_t from = order[k];
+            files[first + k] = std::move(files[first + from]);
+            order[k] = k;
+            k = from;
+        }
+        files[first + k] = std::move(held);
+        order[k] = k;
+    }
     if (observer != nullptr) observer->OnElapsed(d.ElapsedSeconds());
 }
 

@@ -76,10 +76,11 @@ std::vector<std::vector<std::string>> GroupsFound(std::vector<FileEntry> files, 
     return GroupsOf(found.duplicates);
 }
 
-// Sampled positions computed here on their own: Int((S / D') * n), at least 1, at most S.
+// Sampled positions computed here on their own: Int((S / D') * n) in exact arithmetic, at least 1,
+// at most S.
 uint64_t SampledPosition(uint64_t S, uint64_t depth, uint64_t n)
 {
-    const auto pos = static_cast<uint64_t>(std::floor(static_cast<double>(S) / static_cast<double>(depth) * n));
+    const auto pos = static_cast<uint64_t>(static_cast<unsigned __int128>(S) * n / depth);
     return std::clamp<uint64_t>(pos, 1, S);
 }
 
@@ -126,8 +127,10 @@ TEST(DecidingPositionsTest, MatchTheSamplingRule)
             EXPECT_EQ(DecidingPositions(S, A), ExpectedPositions(S, A)) << "size " << S << " accuracy " << A;
         }
     }
-    // The last sample is the last byte, also beyond 4 GiB.
+    // The last sample is the last byte, also beyond 4 GiB and where S / D' has no exact binary
+    // form (30109 / 50 * 50 is 30108.99... in double precision).
     EXPECT_EQ(DecidingPositions(5 * kGiB, kAccuracyLow)[49], 5 * kGiB);
+    EXPECT_EQ(DecidingPositions(30109, kAccuracyLow)[49], 30109U);
 }
 
 // --- Fixed cases of the comparison ----------------------------------------------------------
