@@ -1,0 +1,215 @@
+// tallowmere-bench: times the phases of a scan and the whole scan on a generated photo tree.
+//   tallowmere-bench [--tree=DIR] [--tree-kind=small|large|mixed] [--tree-files=N] [benchmark flags]
+// Counters: files/s (or entries/s) and the process's peak resident memory so far (MiB).
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "bench/BenchRandom.h"
+#include "bench/BenchTree.h"
+#include "scan/DuplicateComparison.h"
+#include "scan/FileCollection.h"
+#include "scan/RunScan.h"
+#include "scan/ScanOptions.h"
+#include "scan/SearchRoots.h"
+#include "scan/SizeOrdering.h"
+
+namespace {
+
+using namespace tallowmere;
+
+// Every extension the generator writes, so the scan looks at the same files as the other tools.
+constexpr const char* kEveryFormatInTree = "*.JPG;*.JPEG;*.JPE;*.PNG;*.TIF;*.TIFF;*.CR2;*.TXT;*.XMP;";
+constexpr int64_t kSortEntries = 900000;
+
+bench::BenchTreeChoice& TreeChoice()
+{
+    static bench::BenchTreeChoice choice;
+    return choice;
+}
+
+// The tree is generated on first use only, so the sort benchmarks alone never need one.
+const std::string& TreePath()
+{
+    static const std::string path = bench::EnsureTree(TreeChoice());
+    return path;
+}
+
+// The settings of a benchmark scan: every file of the tree, hidden, read-only and empty ones too.
+ScanOptions BenchOptions(int accuracy)
+{
+    ScanOptions options;
+    options.sldMaxResults = 0;
+    options.optLow = accuracy == kAccuracyLow;
+    options.optModerate = accuracy == kAccuracyModerate;
+    options.optHigh = accuracy == kAccuracyHigh;
+    options.chkCrashProtection = false;
+    options.chkZeroByteFiles = true;
+    options.chkHiddenFiles = true;
+    options.chkReadOnlyFiles = true;
+    return options;
+}
+
+ScanParameters BenchParameters(int accuracy)
+{
+    ScanParameters optionVariables;
+    return PrepareScanParameters(BenchOptions(accuracy), optionVariables, kEveryFormatInTree, true);
+}
+
+std::vector<FileEntry> CollectTree(int accuracy)
+{
+    const auto roots = BuildSearchRoots({TreePath()}, true);
+    ScanControl control;
+    ScanObserver observer;
+    ScanClock clock;
+    std::vector<FileEntry> files;
+    CollectFiles(roots, {}, BenchParameters(accuracy), control, observer, clock, files);
+    return files;
+}
+
+const std::vector<FileEntry>& CollectedTree()
+{
+    static const std::vector<FileEntry> files = CollectTree(kAccuracyHigh);
+    return files;
+}
+
+void SetCounters(benchmark::State& state, int64_t itemsPerIteration, const char* rateName)
+{
+    state.counters[rateName] = benchmark::Counter(static_cast<double>(itemsPerIteration * state.iterations()),
+                                                  benchmark::Counter::kIsRate);
+    state.counters["files"] = static_cast<double>(itemsPerIteration);
+    state.counters["peakRSS_MiB"] = bench::PeakResidentMiB();
+}
+
+void BM_CollectFiles(benchmark::State& state)
+{
+    const auto roots = BuildSearchRoots({TreePath()}, true);
+    const ScanParameters parameters = BenchParameters(kAccuracyHigh);
+    int64_t collected = 0;
+    for (auto _ : state) {
+        ScanControl control;
+        ScanObserver observer;
+        ScanClock clock;
+        std::vector<FileEntry> files;
+        CollectFiles(roots, {}, parameters, control, observer, clock, files);
+        collected = static_cast<int64_t>(files.size());
+        benchmark::DoNotOptimize(files.data());
+    }
+    SetCounters(state, collected, "files/s");
+}
+
+// Entries with short paths and the given sizes, as the walk would leave them.
+std::vector<FileEntry> SortInput(bool equalSizes)
+{
+    bench::BenchRandom random(42);
+    std::vector<FileEntry> files;
+    files.reserve(kSortEntries);
+    for (int64_t i = 0; i < kSortEntries; ++i) {
+        const uint64_t size = equalSizes ? 4096 : random.Below(10'000'000);
+        files.push_back({"/p/" + std::to_string(i) + ".jpg", size});
+    }
+    return files;
+}
+
+void SortBenchmark(benchmark::State& state, bool equalSizes)
+{
+    const std::vector<FileEntry> input = SortInput(equalSizes);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<FileEntry> files = input;
+        ScanClock clock;
+        clock.Start();
+        state.ResumeTiming();
+        Sort(files, 0, static_cast<int64_t>(files.size()) - 1, clock);
+        benchmark::DoNotOptimize(files.data());
+    }
+    SetCounters(state, kSortEntries, "entries/s");
+}
+
+void BM_SortRandomSizes(benchmark::State& state) { SortBenchmark(state, false); }
+void BM_SortEqualSizes(benchmark::State& state) { SortBenchmark(state, true); }
+
+void BM_FindDuplicates(benchmark::State& state)
+{
+    const int accuracy = static_cast<int>(state.range(0));
+    const ScanParameters parameters = BenchParameters(accuracy);
+    const std::vector<FileEntry>& collected = CollectedTree();
+    int64_t groups = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<FileEntry> files = collected;
+        std::vector<DuplicateEntry> duplicates;
+        ScanControl control;
+        ScanObserver observer;
+        ScanClock clock;
+        clock.Start();
+        state.ResumeTiming();
+        FindDuplicates(files, parameters, control, observer, clock, duplicates);
+        groups = duplicates.empty() ? 0 : duplicates.back().lngGroup + 1;
+    }
+    SetCounters(state, static_cast<int64_t>(collected.size()), "files/s");
+    state.counters["groups"] = static_cast<double>(groups);
+}
+
+void BM_RunScan(benchmark::State& state)
+{
+    const int accuracy = static_cast<int>(state.range(0));
+    ScanSetup setup;
+    setup.lstFolders = {TreePath()};
+    setup.isCheckSubFolders = true;
+    setup.includeText = kEveryFormatInTree;
+    setup.options = BenchOptions(accuracy);
+    int64_t collected = 0;
+    int64_t groups = 0;
+    for (auto _ : state) {
+        ScanParameters optionVariables;
+        ScanState scan;
+        ScanControl control;
+        ScanObserver observer;
+        ScanClock clock;
+        RunScan(setup, optionVariables, scan, control, observer, clock);
+        collected = static_cast<int64_t>(scan.FileList.size());
+        groups = scan.DuplicateList.empty() ? 0 : scan.DuplicateList.back().lngGroup + 1;
+    }
+    SetCounters(state, collected, "files/s");
+    state.counters["groups"] = static_cast<double>(groups);
+}
+
+BENCHMARK(BM_SortRandomSizes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SortEqualSizes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CollectFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_FindDuplicates)
+    ->ArgName("accuracy")
+    ->Arg(kAccuracyLow)
+    ->Arg(kAccuracyHigh)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
+BENCHMARK(BM_RunScan)
+    ->ArgName("accuracy")
+    ->Arg(kAccuracyLow)
+    ->Arg(kAccuracyHigh)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        TreeChoice() = tallowmere::bench::TakeTreeArguments(argc, argv);
+        benchmark::Initialize(&argc, argv);
+        if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
+    } catch (const std::exception& error) {
+        std::cerr << "tallowmere-bench: " << error.what() << "\n";
+        return 2;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
