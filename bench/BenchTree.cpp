@@ -54,12 +54,12 @@ std::string EnsureTree(const BenchTreeChoice& choice)
     if (!std::filesystem::exists(choice.path)) {
         std::cerr << "generating " << TreeKindName(choice.kind) << " tree of " << choice.fileCount << " files in "
                   << choice.path << "...\n";
-        TreeSpec spec;
-        spec.seed = choice.seed;
-        spec.kind = choice.kind;
-        spec.fileCount = choice.fileCount;
-        spec.outDir = choice.path;
-        GenerateTree(spec);
+        TreeOptions options;
+        options.seed = choice.seed;
+        options.kind = choice.kind;
+        options.fileCount = choice.fileCount;
+        options.outDir = choice.path;
+        GenerateTree(options);
     }
     std::string path = choice.path;
     if (!path.ends_with('/')) path += '/';

@@ -83,7 +83,7 @@ std::string_view PickExtension(ContentFormat format, BenchRandom& random)
 // spread over threads without changing the result.
 class TreePlanner {
 public:
-    explicit TreePlanner(const TreeSpec& spec) : spec_(spec), random_(spec.seed) {}
+    explicit TreePlanner(const TreeOptions& options) : options_(options), random_(options.seed) {}
 
     TreePlan Plan()
     {
@@ -96,14 +96,14 @@ public:
     }
 
 private:
-    bool Room() const { return static_cast<int64_t>(plan_.files.size()) < spec_.fileCount; }
+    bool Room() const { return static_cast<int64_t>(plan_.files.size()) < options_.fileCount; }
 
     void PlanFolders()
     {
         static constexpr std::string_view kNames[] = {"DCIM", "Camera", "Holiday", "Family", "Screenshots",
                                                       "Scans", "Wedding", "Export", "Edited", "Phone backup",
                                                       "100CANON", "Album", "Trip to the coast"};
-        const int64_t count = std::max<int64_t>(1, spec_.fileCount / kFilesPerFolder);
+        const int64_t count = std::max<int64_t>(1, options_.fileCount / kFilesPerFolder);
         plan_.folders.push_back({"", 0, false});
         for (int64_t i = 1; i < count; ++i) {
             uint64_t parent = random_.Below(static_cast<uint64_t>(i));
@@ -138,13 +138,13 @@ private:
     // Small photos draw from a limited set of sizes so that most sizes are shared by dozens of files.
     void PlanPhotoSizes()
     {
-        const uint64_t count = static_cast<uint64_t>(std::max<int64_t>(16, spec_.fileCount / 50));
+        const uint64_t count = static_cast<uint64_t>(std::max<int64_t>(16, options_.fileCount / 50));
         for (uint64_t i = 0; i < count; ++i) smallSizes_.push_back(random_.Between(1 * kKiB, 64 * kKiB));
     }
 
     uint64_t DrawPhotoSize()
     {
-        const bool large = spec_.kind == TreeKind::Large || (spec_.kind == TreeKind::Mixed && random_.PerMille(150));
+        const bool large = options_.kind == TreeKind::Large || (options_.kind == TreeKind::Mixed && random_.PerMille(150));
         if (large) return random_.Between(200 * kKiB, 6 * kMiB);
         return smallSizes_[random_.Below(smallSizes_.size())];
     }
@@ -268,7 +268,7 @@ private:
         plan_.links.push_back({deep.relPath + "loop", deep.relPath.empty() ? "." : ".."});
     }
 
-    const TreeSpec& spec_;
+    const TreeOptions& options_;
     BenchRandom random_;
     TreePlan plan_;
     std::vector<uint64_t> smallSizes_;
@@ -404,7 +404,7 @@ std::string_view FlagsText(const FilePlan& file)
     return "-";
 }
 
-void WriteTruth(const std::filesystem::path& truthPath, const TreeSpec& spec, const TreePlan& plan)
+void WriteTruth(const std::filesystem::path& truthPath, const TreeOptions& options, const TreePlan& plan)
 {
     std::vector<const FilePlan*> order;
     order.reserve(plan.files.size());
@@ -415,7 +415,7 @@ void WriteTruth(const std::filesystem::path& truthPath, const TreeSpec& spec, co
 
     std::ofstream out(truthPath, std::ios::binary | std::ios::trunc);
     if (!out) throw std::runtime_error("cannot write " + truthPath.string());
-    out << "# tallowmere-gentree truth: seed=" << spec.seed << " kind=" << TreeKindName(spec.kind)
+    out << "# tallowmere-gentree truth: seed=" << options.seed << " kind=" << TreeKindName(options.kind)
         << " files=" << plan.files.size() << "\n"
         << "# content<TAB>flip<TAB>size<TAB>format<TAB>flags<TAB>path\n"
         << "# content: files with equal content and flip are identical; content 0 is the empty file, '-' a link\n"
@@ -471,29 +471,29 @@ std::string TreeKindName(TreeKind kind)
     return "?";
 }
 
-std::filesystem::path TruthPathFor(const TreeSpec& spec)
+std::filesystem::path TruthPathFor(const TreeOptions& options)
 {
-    if (!spec.truthPath.empty()) return spec.truthPath;
-    std::filesystem::path dir = spec.outDir.lexically_normal();
+    if (!options.truthPath.empty()) return options.truthPath;
+    std::filesystem::path dir = options.outDir.lexically_normal();
     if (!dir.has_filename()) dir = dir.parent_path();
     return dir.parent_path() / (dir.filename().string() + ".truth");
 }
 
-TreeSummary GenerateTree(const TreeSpec& spec)
+TreeSummary GenerateTree(const TreeOptions& options)
 {
-    if (std::filesystem::exists(spec.outDir) && !std::filesystem::is_empty(spec.outDir)) {
-        throw std::runtime_error(spec.outDir.string() + " exists and is not empty");
+    if (std::filesystem::exists(options.outDir) && !std::filesystem::is_empty(options.outDir)) {
+        throw std::runtime_error(options.outDir.string() + " exists and is not empty");
     }
-    const TreePlan plan = TreePlanner(spec).Plan();
-    std::filesystem::create_directories(spec.outDir);
-    const std::string root = (spec.outDir / "").string();
+    const TreePlan plan = TreePlanner(options).Plan();
+    std::filesystem::create_directories(options.outDir);
+    const std::string root = (options.outDir / "").string();
     WriteFolders(root, plan);
     WriteFiles(root, plan);
     WriteLinks(root, plan);
 
     TreeSummary summary = Summarise(plan);
-    summary.truthPath = TruthPathFor(spec);
-    WriteTruth(summary.truthPath, spec, plan);
+    summary.truthPath = TruthPathFor(options);
+    WriteTruth(summary.truthPath, options, plan);
     return summary;
 }
 

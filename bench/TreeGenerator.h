@@ -15,7 +15,7 @@ enum class TreeKind { Small, Large, Mixed };
 std::optional<TreeKind> ParseTreeKind(const std::string& text);
 std::string TreeKindName(TreeKind kind);
 
-struct TreeSpec {
+struct TreeOptions {
     uint64_t seed = 1;
     TreeKind kind = TreeKind::Small;
     int64_t fileCount = 10000;          // regular files, links not counted
@@ -37,9 +37,9 @@ struct TreeSummary {
 };
 
 // Writes the tree and its truth file. Throws std::runtime_error when a file cannot be written.
-TreeSummary GenerateTree(const TreeSpec& spec);
+TreeSummary GenerateTree(const TreeOptions& options);
 
-// The truth file a spec writes to.
-std::filesystem::path TruthPathFor(const TreeSpec& spec);
+// The truth file a options writes to.
+std::filesystem::path TruthPathFor(const TreeOptions& options);
 
 }  // namespace tallowmere::bench

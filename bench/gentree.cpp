@@ -10,7 +10,7 @@
 
 namespace {
 
-using tallowmere::bench::TreeSpec;
+using tallowmere::bench::TreeOptions;
 
 constexpr const char* kUsage =
     "usage: tallowmere-gentree [--seed N] [--kind small|large|mixed] [--files COUNT] [--truth FILE] OUT_DIR\n";
@@ -36,7 +36,7 @@ bool ParseCount(const std::string& text, int64_t& value)
 
 int main(int argc, char** argv)
 {
-    TreeSpec spec;
+    TreeOptions options;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -46,26 +46,26 @@ int main(int argc, char** argv)
             return 0;
         }
         if (arg == "--seed" && hasValue && ParseCount(argv[i + 1], number)) {
-            spec.seed = static_cast<uint64_t>(number);
+            options.seed = static_cast<uint64_t>(number);
             ++i;
         } else if (arg == "--files" && hasValue && ParseCount(argv[i + 1], number)) {
-            spec.fileCount = number;
+            options.fileCount = number;
             ++i;
         } else if (arg == "--kind" && hasValue && tallowmere::bench::ParseTreeKind(argv[i + 1])) {
-            spec.kind = *tallowmere::bench::ParseTreeKind(argv[++i]);
+            options.kind = *tallowmere::bench::ParseTreeKind(argv[++i]);
         } else if (arg == "--truth" && hasValue) {
-            spec.truthPath = argv[++i];
-        } else if (!arg.starts_with("--") && spec.outDir.empty()) {
-            spec.outDir = arg;
+            options.truthPath = argv[++i];
+        } else if (!arg.starts_with("--") && options.outDir.empty()) {
+            options.outDir = arg;
         } else {
             return Usage("bad argument: " + arg);
         }
     }
-    if (spec.outDir.empty()) return Usage("no OUT_DIR");
+    if (options.outDir.empty()) return Usage("no OUT_DIR");
 
     try {
         const auto start = std::chrono::steady_clock::now();
-        const auto summary = tallowmere::bench::GenerateTree(spec);
+        const auto summary = tallowmere::bench::GenerateTree(options);
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         std::printf("%lld files (%.1f MiB) in %lld folders, %lld links: %lld duplicate sets, %lld near-duplicates, "
                     "%lld zero-byte, %lld hidden, %lld read-only; %.1f s\ntruth: %s\n",

@@ -47,24 +47,24 @@ unsigned WorkerCount()
     return std::clamp(2 * cores, 2U, 16U);
 }
 
-// Folder handles each worker may keep: a share of the descriptors the process may open, leaving
-// room for the files the workers keep open.
-std::size_t FolderHandleCapacity(std::size_t workers)
+// Folder handles the workers may keep together: half of the descriptors the process may open
+// beyond the files that the workers keep open.
+std::size_t FolderHandleCapacity()
 {
     rlimit limit{};
     const uint64_t available = getrlimit(RLIMIT_NOFILE, &limit) == 0 ? limit.rlim_cur : 1024;
-    const uint64_t share = available > 512 ? (available - 512) / (2 * std::max<std::size_t>(workers, 1)) : 0;
-    return static_cast<std::size_t>(std::clamp<uint64_t>(share, 16, 4096));
+    const uint64_t spare = available > 2048 ? (available - 2048) / 2 : 0;
+    return static_cast<std::size_t>(std::min<uint64_t>(spare, 65536));
 }
 
 // Classifies runs on worker threads, in order, while the caller's thread reports and yields.
 class ClassifierPool {
 public:
     ClassifierPool(const std::vector<FileEntry>& files, const std::vector<Run>& runs, int accuracy)
-        : files_(files), runs_(runs), accuracy_(accuracy), results_(runs.size()), done_(runs.size(), false)
+        : files_(files), runs_(runs), accuracy_(accuracy), results_(runs.size()), done_(runs.size(), false),
+          folders_(FolderHandleCapacity())
     {
         const unsigned count = WorkerCount();
-        workers_.reserve(count);
         for (unsigned k = 0; k < count && k < runs.size(); ++k) workers_.emplace_back([this] { Work(); });
     }
     ~ClassifierPool()
@@ -87,9 +87,8 @@ public:
 private:
     void Work()
     {
-        FolderHandles folders(FolderHandleCapacity(workers_.capacity()));
         for (std::size_t r = next_++; r < runs_.size() && !cancel_; r = next_++) {
-            auto classes = ClassifyRun(files_, runs_[r].begin, runs_[r].end, accuracy_, cancel_, folders);
+            auto classes = ClassifyRun(files_, runs_[r].begin, runs_[r].end, accuracy_, cancel_, folders_);
             {
                 std::lock_guard lock(mutex_);
                 results_[r] = std::move(classes);
@@ -108,6 +107,7 @@ private:
     std::condition_variable ready_;
     std::atomic<std::size_t> next_{0};
     std::atomic<bool> cancel_{false};
+    FolderHandles folders_;
     std::vector<std::thread> workers_;
 };
 

@@ -178,6 +178,8 @@ private:
             if (!parameters_.isSearchReadOnly && (st.st_mode & S_IWUSR) == 0) continue;
             files_.push_back(FileEntry{prefix + name, static_cast<uint64_t>(st.st_size)});
             observer_.OnFileCollected(static_cast<int64_t>(files_.size()), clock_.ElapsedSeconds());
+            // A folder of many thousand files must not freeze the window; stops still wait for its end.
+            if (parameters_.isCrashProtection) observer_.Yield();
             if (parameters_.intMaxResults > 0 && static_cast<int64_t>(files_.size()) >= parameters_.intMaxResults) {
                 return false;
             }

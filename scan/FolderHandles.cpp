@@ -15,24 +15,21 @@ UniqueFd FolderHandles::Open(const std::string& path)
     return UniqueFd(openat(folder, path.c_str() + slash + 1, kComparisonOpenFlags));
 }
 
-void FolderHandles::Clear()
+void FolderHandles::StopGrowing()
 {
-    open_.clear();
-    order_.clear();
+    const std::lock_guard lock(mutex_);
+    capacity_ = open_.size();
 }
 
 int FolderHandles::FolderFd(std::string_view folder)
 {
-    const std::string key(folder);
-    if (const auto found = open_.find(key); found != open_.end()) return found->second.Get();
+    const std::lock_guard lock(mutex_);
+    if (const auto found = open_.find(folder); found != open_.end()) return found->second.Get();
+    if (open_.size() >= capacity_) return -1;
+    std::string key(folder);
     UniqueFd fd(OpenPath(key, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_PATH));
     if (!fd.IsOpen()) return -1;
-    if (order_.size() >= capacity_) {
-        open_.erase(order_.front());
-        order_.pop_front();
-    }
-    order_.push_back(key);
-    return open_.emplace(key, std::move(fd)).first->second.Get();
+    return open_.emplace(std::move(key), std::move(fd)).first->second.Get();
 }
 
 }  // namespace tallowmere

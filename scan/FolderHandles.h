@@ -1,9 +1,12 @@
 #pragma once
-// Open handles of recently used folders, so that a file is opened by its name inside its folder
-// instead of by walking its whole path again. One per worker thread.
+// Open handles of the folders that compared files lie in, so that a file is opened by its name
+// inside its folder instead of by walking its whole path again. Shared by the worker threads;
+// handles are only added, never closed before the whole set goes away, so a handle handed out
+// stays valid. Once the set is full, files of other folders are opened by their full path.
 
 #include <cstddef>
-#include <deque>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -14,19 +17,25 @@ namespace tallowmere {
 
 class FolderHandles {
 public:
-    explicit FolderHandles(std::size_t capacity = 128) : capacity_(capacity) {}
+    explicit FolderHandles(std::size_t capacity) : capacity_(capacity) {}
 
     // Opens a collected file for reading, as OpenForComparison does.
     UniqueFd Open(const std::string& path);
-    // Closes every handle, for example when the process runs short of descriptors.
-    void Clear();
+    // Adds no more handles, for example when the process runs short of descriptors.
+    void StopGrowing();
 
 private:
     int FolderFd(std::string_view folder);
 
+    // Looks folders up by view, so a lookup builds no string.
+    struct ViewHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+
+    std::mutex mutex_;
     std::size_t capacity_;
-    std::unordered_map<std::string, UniqueFd> open_;
-    std::deque<std::string> order_;  // oldest first, for eviction
+    std::unordered_map<std::string, UniqueFd, ViewHash, std::equal_to<>> open_;
 };
 
 }  // namespace tallowmere

@@ -181,7 +181,7 @@ private:
         if (fd.IsOpen() || (errno != EMFILE && errno != ENFILE)) return fd;
         // Short of descriptors: give back the ones kept for later reads and try once more.
         for (Member& other : members_) other.fd.Reset();
-        folders_.Clear();
+        folders_.StopGrowing();
         return folders_.Open(files_[m.index].strPath);
     }
 

@@ -539,7 +539,9 @@ TEST(CollectFilesStopTest, TimeInThePromptDoesNotCount)
     EXPECT_EQ(walk.clock.ElapsedSeconds(), 2);
 }
 
-TEST(CollectFilesTest, YieldsOncePerFolderWithCrashProtection)
+// With crash protection the window gets a chance after every file and every folder, so a folder
+// of many thousand files does not freeze it; without it the walk never yields.
+TEST(CollectFilesTest, YieldsAfterEachFileAndFolderWithCrashProtection)
 {
     const TempTree tree;
     tree.File("r/a.jpg", "z");
@@ -550,7 +552,7 @@ TEST(CollectFilesTest, YieldsOncePerFolderWithCrashProtection)
         parameters.isCrashProtection = isCrashProtection;
         Walk walk;
         walk.Run({tree.Path("r") + "/"}, parameters);
-        EXPECT_EQ(walk.observer.yields, isCrashProtection ? 3 : 0);
+        EXPECT_EQ(walk.observer.yields, isCrashProtection ? 3 + 3 : 0);
     }
 }
 

@@ -40,6 +40,7 @@ while [ $# -gt 0 ]; do
     esac
 done
 
+BUILD=$(cd "$BUILD" && pwd)  # the peers run from a scratch folder
 GENTREE=$BUILD/bench/tallowmere-gentree
 BENCH=$BUILD/bench/tallowmere-bench
 MEMPROBE=$BUILD/bench/tallowmere-memprobe
