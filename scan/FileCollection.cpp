@@ -8,8 +8,15 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <set>
+#include <thread>
 #include <utility>
 
 #include "scan/OpenPath.h"
@@ -72,111 +79,220 @@ struct FolderIdentity {
     auto operator<=>(const FolderIdentity&) const = default;
 };
 
-// What one folder contributes: candidate file names and sub-folder names, each sorted by bytes.
+struct ListedFile {
+    std::string name;
+    uint64_t size;
+};
+
+// What one folder contributes: its files that pass the switches, with their sizes, and its
+// sub-folders, each sorted by name so that the walk's order does not depend on the file system.
 struct FolderListing {
     bool opened = false;
     bool listingFailed = false;
-    bool alreadyWalked = false;
-    std::vector<std::string> files;
+    FolderIdentity identity{};
+    std::vector<ListedFile> files;
     std::vector<std::string> folders;
-    int fd = -1;  // owned by dir
-    DirHandle dir;
 };
 
 bool IsHidden(const char* name) { return name[0] == '.'; }
+
+unsigned char TypeOf(int dirFd, const char* name)
+{
+    struct stat st {};
+    if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return DT_UNKNOWN;
+    if (S_ISDIR(st.st_mode)) return DT_DIR;
+    if (S_ISREG(st.st_mode)) return DT_REG;
+    return DT_UNKNOWN;
+}
+
+// Opens a folder and reads it. Roots may be links the user named; folders below are opened
+// without following links, so a folder swapped for a link is not entered. Safe on any thread.
+FolderListing ListFolder(const std::string& folder, bool isRoot, const ScanParameters& parameters,
+                         const FilePatternMatcher& matcher)
+{
+    FolderListing listing;
+    const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (isRoot ? 0 : O_NOFOLLOW);
+    const int fd = OpenPath(folder, flags);
+    if (fd < 0) return listing;
+    const DirHandle dir(fdopendir(fd));
+    if (!dir) {
+        close(fd);
+        return listing;
+    }
+    struct stat folderStat {};
+    if (fstat(fd, &folderStat) != 0) return listing;
+    listing.opened = true;
+    listing.identity = {folderStat.st_dev, folderStat.st_ino};
+
+    std::vector<std::string> names;
+    errno = 0;
+    while (const dirent* entry = readdir(dir.get())) {
+        const char* name = entry->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+        if (IsHidden(name) && !parameters.isSearchHidden) continue;
+        unsigned char type = entry->d_type;
+        if (type == DT_UNKNOWN) type = TypeOf(fd, name);
+        if (type == DT_DIR) {
+            listing.folders.emplace_back(name);
+        } else if (type == DT_REG && matcher.Matches(name)) {
+            names.emplace_back(name);
+        }
+        errno = 0;
+    }
+    if (errno != 0) {
+        listing.listingFailed = true;
+        names.clear();
+    }
+    std::sort(names.begin(), names.end());
+    std::sort(listing.folders.begin(), listing.folders.end());
+
+    for (std::string& name : names) {
+        struct stat st {};
+        if (fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // vanished
+        if (!S_ISREG(st.st_mode)) continue;
+        if (!parameters.isSearchReadOnly && (st.st_mode & S_IWUSR) == 0) continue;
+        listing.files.push_back(ListedFile{std::move(name), static_cast<uint64_t>(st.st_size)});
+    }
+    return listing;
+}
+
+// Lists the folders of the queue on worker threads, ahead of the walk, which takes the listings
+// in queue order. Only the walk adds to the queue, so the order is that of a plain breadth-first
+// walk; the workers only save the walk's thread the waiting on the file system.
+class FolderLister {
+public:
+    FolderLister(const ScanParameters& parameters, std::vector<std::string> roots)
+        : parameters_(parameters), matcher_(parameters.strFilePattern), rootCount_(roots.size()),
+          queue_(std::make_move_iterator(roots.begin()), std::make_move_iterator(roots.end()))
+    {
+        const unsigned count = std::clamp(std::thread::hardware_concurrency(), 2U, 4U);
+        for (unsigned k = 0; k < count; ++k) workers_.emplace_back([this] { Work(); });
+    }
+    ~FolderLister()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            isStopping_ = true;
+        }
+        queued_.notify_all();
+        for (std::thread& worker : workers_) worker.join();
+    }
+    FolderLister(const FolderLister&) = delete;
+    FolderLister& operator=(const FolderLister&) = delete;
+
+    std::size_t Size()
+    {
+        const std::lock_guard lock(mutex_);
+        return queue_.size();
+    }
+
+    std::string FolderAt(std::size_t q)
+    {
+        const std::lock_guard lock(mutex_);
+        return queue_[q];
+    }
+
+    void Append(std::vector<std::string> folders)
+    {
+        if (folders.empty()) return;
+        {
+            const std::lock_guard lock(mutex_);
+            for (std::string& folder : folders) queue_.push_back(std::move(folder));
+        }
+        queued_.notify_all();
+    }
+
+    // Waits up to the timeout for the listing of folder q; takes it when it is there.
+    std::optional<FolderListing> Take(std::size_t q, std::chrono::milliseconds timeout)
+    {
+        std::unique_lock lock(mutex_);
+        if (!listed_.wait_for(lock, timeout, [&] { return listings_.count(q) > 0; })) return std::nullopt;
+        FolderListing listing = std::move(listings_[q]);
+        listings_.erase(q);
+        taken_ = q + 1;
+        lock.unlock();
+        queued_.notify_all();
+        return listing;
+    }
+
+private:
+    // Folders listed ahead of the walk, at most; bounds the memory the listings hold.
+    static constexpr std::size_t kLookahead = 512;
+
+    void Work()
+    {
+        std::unique_lock lock(mutex_);
+        while (true) {
+            queued_.wait(lock, [&] { return isStopping_ || (next_ < queue_.size() && next_ < taken_ + kLookahead); });
+            if (isStopping_) return;
+            const std::size_t q = next_++;
+            const std::string folder = queue_[q];
+            lock.unlock();
+            FolderListing listing = ListFolder(folder, q < rootCount_, parameters_, matcher_);
+            lock.lock();
+            listings_.emplace(q, std::move(listing));
+            listed_.notify_all();
+        }
+    }
+
+    const ScanParameters& parameters_;
+    const FilePatternMatcher matcher_;
+    const std::size_t rootCount_;
+    std::mutex mutex_;
+    std::condition_variable queued_;
+    std::condition_variable listed_;
+    std::deque<std::string> queue_;
+    std::map<std::size_t, FolderListing> listings_;
+    std::size_t next_ = 0;
+    std::size_t taken_ = 0;
+    bool isStopping_ = false;
+    std::vector<std::thread> workers_;
+};
 
 class Walker {
 public:
     Walker(const std::vector<FolderEntry>& excluded, const ScanParameters& parameters, ScanControl& control,
            ScanObserver& observer, ScanClock& clock, std::vector<FileEntry>& files)
         : excluded_(excluded), parameters_(parameters), control_(control), observer_(observer), clock_(clock),
-          files_(files), matcher_(parameters.strFilePattern)
+          files_(files)
     {
     }
 
-    void Walk(std::vector<std::string> queue)
+    void Walk(std::vector<std::string> roots)
     {
-        for (std::size_t q = 0; q < queue.size(); ++q) {
+        FolderLister lister(parameters_, std::move(roots));
+        for (std::size_t q = 0; q < lister.Size(); ++q) {
             if (control_.isStopRequested && StopPrompt(control_, observer_, clock_)) return;
-            const bool isRoot = q < rootCount_;
-            if (!control_.isAborted) observer_.OnFolderEntered(queue[q]);
-            FolderListing listing = List(queue[q], isRoot);
-            if (!Collect(queue[q], listing)) return;  // the result limit is reached
-            if (parameters_.isCheckSubFolders) Enqueue(queue[q], listing.folders, queue);
+            const std::string folder = lister.FolderAt(q);
+            if (!control_.isAborted) observer_.OnFolderEntered(folder);
+            const FolderListing listing = Wait(lister, q);
+            // A folder reached twice (listed twice, or a bind mount) is walked once.
+            if (!listing.opened || !walked_.insert(listing.identity).second) continue;
+            if (!Collect(folder, listing)) return;  // the result limit is reached
+            if (parameters_.isCheckSubFolders) lister.Append(SubFoldersToWalk(folder, listing.folders));
             if (parameters_.isCrashProtection) observer_.Yield();
         }
     }
 
-    void SetRootCount(std::size_t count) { rootCount_ = count; }
-
 private:
-    // Opens a folder and reads its names. Roots may be links the user named; folders below are
-    // opened without following links, so a folder swapped for a link is not entered.
-    FolderListing List(const std::string& folder, bool isRoot)
+    FolderListing Wait(FolderLister& lister, std::size_t q)
     {
-        FolderListing listing;
-        const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (isRoot ? 0 : O_NOFOLLOW);
-        const int fd = OpenPath(folder, flags);
-        if (fd < 0) return listing;
-        listing.dir.reset(fdopendir(fd));
-        if (!listing.dir) {
-            close(fd);
-            return listing;
+        while (true) {
+            if (auto listing = lister.Take(q, std::chrono::milliseconds(10))) return std::move(*listing);
+            if (parameters_.isCrashProtection) observer_.Yield();
         }
-        listing.fd = fd;
-        listing.opened = true;
-
-        // A folder reached twice (listed twice, or a bind mount) is walked once.
-        struct stat folderStat {};
-        if (fstat(fd, &folderStat) == 0 && !walked_.insert({folderStat.st_dev, folderStat.st_ino}).second) {
-            listing.alreadyWalked = true;
-            return listing;
-        }
-
-        errno = 0;
-        while (const dirent* entry = readdir(listing.dir.get())) {
-            const char* name = entry->d_name;
-            if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
-            if (IsHidden(name) && !parameters_.isSearchHidden) continue;
-            unsigned char type = entry->d_type;
-            if (type == DT_UNKNOWN) type = TypeOf(fd, name);
-            if (type == DT_DIR) {
-                listing.folders.emplace_back(name);
-            } else if (type == DT_REG && matcher_.Matches(name)) {
-                listing.files.emplace_back(name);
-            }
-            errno = 0;
-        }
-        if (errno != 0) listing.listingFailed = true;
-        std::sort(listing.files.begin(), listing.files.end());
-        std::sort(listing.folders.begin(), listing.folders.end());
-        return listing;
-    }
-
-    static unsigned char TypeOf(int dirFd, const char* name)
-    {
-        struct stat st {};
-        if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return DT_UNKNOWN;
-        if (S_ISDIR(st.st_mode)) return DT_DIR;
-        if (S_ISREG(st.st_mode)) return DT_REG;
-        return DT_UNKNOWN;
     }
 
     // Adds the folder's files to FileList; false when the result limit ends the walk.
     bool Collect(const std::string& folder, const FolderListing& listing)
     {
-        if (!listing.opened || listing.alreadyWalked) return true;
         if (listing.listingFailed) {
             observer_.OnListingFailed(folder);
             return true;
         }
         const std::string prefix = NormalizeFolderPath(folder);
-        for (const std::string& name : listing.files) {
-            struct stat st {};
-            if (fstatat(listing.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // vanished
-            if (!S_ISREG(st.st_mode)) continue;
-            if (!parameters_.isSearchReadOnly && (st.st_mode & S_IWUSR) == 0) continue;
-            files_.push_back(FileEntry{prefix + name, static_cast<uint64_t>(st.st_size)});
+        for (const ListedFile& file : listing.files) {
+            files_.push_back(FileEntry{prefix + file.name, file.size});
             observer_.OnFileCollected(static_cast<int64_t>(files_.size()), clock_.ElapsedSeconds());
             // A folder of many thousand files must not freeze the window; stops still wait for its end.
             if (parameters_.isCrashProtection) observer_.Yield();
@@ -187,13 +303,15 @@ private:
         return true;
     }
 
-    void Enqueue(const std::string& folder, const std::vector<std::string>& subFolders, std::vector<std::string>& queue)
+    std::vector<std::string> SubFoldersToWalk(const std::string& folder, const std::vector<std::string>& names) const
     {
         const std::string prefix = NormalizeFolderPath(folder);
-        for (const std::string& name : subFolders) {
+        std::vector<std::string> paths;
+        for (const std::string& name : names) {
             std::string path = prefix + name + "/";
-            if (!IsExcluded(path)) queue.push_back(std::move(path));
+            if (!IsExcluded(path)) paths.push_back(std::move(path));
         }
+        return paths;
     }
 
     bool IsExcluded(const std::string& folder) const
@@ -209,9 +327,7 @@ private:
     ScanObserver& observer_;
     ScanClock& clock_;
     std::vector<FileEntry>& files_;
-    FilePatternMatcher matcher_;
     std::set<FolderIdentity> walked_;
-    std::size_t rootCount_ = 0;
 };
 
 }  // namespace
@@ -254,9 +370,7 @@ void CollectFiles(const std::vector<FolderEntry>& SearchRoots, const std::vector
     for (const FolderEntry& root : SearchRoots) {
         if (root.isActive) queue.push_back(root.strPath);
     }
-    Walker walker(ExcludedFolders, parameters, control, observer, clock, FileList);
-    walker.SetRootCount(queue.size());
-    walker.Walk(std::move(queue));
+    Walker(ExcludedFolders, parameters, control, observer, clock, FileList).Walk(std::move(queue));
 }
 
 }  // namespace tallowmere

@@ -254,12 +254,15 @@ TEST(CollectFilesTest, RootsThatAreFilesOrMissingContributeNothing)
     EXPECT_EQ(walk.Paths(), (std::vector<std::string>{good}));
 }
 
+// Folders are listed a little ahead of the walk, so the files of a folder that vanishes just
+// before its turn may still be listed; a folder queued after it vanished gives nothing, and the
+// walk goes on with the rest.
 TEST(CollectFilesTest, AFolderThatVanishesBeforeItsTurnContributesNothing)
 {
     const TempTree tree;
     const std::string a = tree.File("r/s1/a.jpg", "z");
     tree.File("r/s2/b.jpg", "z");
-    tree.File("r/s2/deeper/c.jpg", "z");
+    const std::string c = tree.File("r/s2/deeper/c.jpg", "z");
     const std::string d = tree.File("r/s3/d.jpg", "z");
     struct RemovingObserver : RecordingObserver {
         std::string when;
@@ -277,9 +280,11 @@ TEST(CollectFilesTest, AFolderThatVanishesBeforeItsTurnContributesNothing)
     ScanControl control;
     ScanClock clock;
     CollectFiles(Folders({tree.Path("r") + "/"}), {}, Parameters(), control, observer, clock, files);
-    ASSERT_EQ(files.size(), 2U);
-    EXPECT_EQ(files[0].strPath, a);
-    EXPECT_EQ(files[1].strPath, d);
+    std::vector<std::string> paths;
+    for (const FileEntry& file : files) paths.push_back(file.strPath);
+    EXPECT_NE(std::find(paths.begin(), paths.end(), a), paths.end());
+    EXPECT_NE(std::find(paths.begin(), paths.end(), d), paths.end());
+    EXPECT_EQ(std::find(paths.begin(), paths.end(), c), paths.end());
     EXPECT_TRUE(observer.listingFailed.empty());
 }
 
