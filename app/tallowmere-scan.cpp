@@ -52,33 +52,13 @@ std::string FolderPathOf(const std::string& argument)
 }
 
 // Progress on one terminal line, a few times a second.
-class TerminalProgress final : public ScanObserver {
+class TerminalLine {
 public:
-    explicit TerminalProgress(bool isEnabled) : isEnabled_(isEnabled) {}
-    ~TerminalProgress() override { Clear(); }
+    explicit TerminalLine(bool isEnabled) : isEnabled_(isEnabled) {}
+    ~TerminalLine() { Clear(); }
+    TerminalLine(const TerminalLine&) = delete;
+    TerminalLine& operator=(const TerminalLine&) = delete;
 
-    void OnFolderEntered(const std::string& folder) override { Show("Reading folder: " + folder); }
-    void OnFileCollected(int64_t totalFiles, int64_t) override { files_ = totalFiles; }
-    void OnListingFailed(const std::string& folder) override
-    {
-        Clear();
-        std::cerr << "tallowmere-scan: could not read the folder " << folder << "\n";
-    }
-    void OnComparisonStarted() override { Show("Finding duplicate files...", true); }
-    void OnComparisonProgress(const ComparisonStats& stats) override
-    {
-        Show("Finding duplicate files: " + std::to_string(stats.filesScanned) + " of " +
-             std::to_string(stats.totalFiles) + ", " + std::to_string(stats.groups) + " groups, time remaining " +
-             FormatDuration(stats.remainingSeconds));
-    }
-    bool ConfirmStop() override { return true; }
-    void Clear()
-    {
-        if (isEnabled_ && shown_) std::cerr << "\r\033[K" << std::flush;
-        shown_ = false;
-    }
-
-private:
     void Show(const std::string& text, bool always = false)
     {
         if (!isEnabled_) return;
@@ -86,15 +66,20 @@ private:
         if (!always && now - last_ < std::chrono::milliseconds(100)) return;
         last_ = now;
         std::string line = text;
-        if (files_ > 0 && text.rfind("Reading", 0) == 0) line = std::to_string(files_) + " files. " + text;
         if (line.size() > 110) line = line.substr(0, 50) + "..." + line.substr(line.size() - 57);
         std::cerr << "\r\033[K" << line << std::flush;
         shown_ = true;
     }
 
+    void Clear()
+    {
+        if (isEnabled_ && shown_) std::cerr << "\r\033[K" << std::flush;
+        shown_ = false;
+    }
+
+private:
     bool isEnabled_;
     bool shown_ = false;
-    int64_t files_ = 0;
     std::chrono::steady_clock::time_point last_{};
 };
 
@@ -144,15 +129,13 @@ std::string JsonString(const std::string& text)
     return out + "\"";
 }
 
-std::string GroupText(int64_t group) { return std::to_string(group); }
-
 void PrintText(const ScanState& state, const std::vector<std::size_t>& order)
 {
     std::vector<DuplicateListRow> rows;
     rows.reserve(order.size());
     for (const std::size_t k : order) {
         const DuplicateEntry& e = state.DuplicateList[k];
-        rows.push_back(DuplicateListRow{GroupText(e.lngGroup), FormatSize(static_cast<int64_t>(e.sngSize)), e.strPath});
+        rows.push_back(DuplicateListRow{std::to_string(e.lngGroup), FormatSize(static_cast<int64_t>(e.sngSize)), e.strPath});
     }
     if (rows.empty()) return;
     std::cout << BuildDuplicateListText(rows, "\n") << "\n";
@@ -180,28 +163,42 @@ void PrintJson(const ScanState& state, const std::vector<std::size_t>& order, co
               << ", \"space_used_text\": " << JsonString(FormatSize(static_cast<int64_t>(totals.spaceUsed))) << "}\n";
 }
 
-// Remembers the last figures and the time of each phase.
-class SummaryObserver final : public ScanObserver {
+// Shows the progress, and remembers the last figures and the time of each phase.
+class ScannerObserver final : public ScanObserver {
 public:
-    explicit SummaryObserver(TerminalProgress& progress) : progress_(progress) {}
-    void OnFolderEntered(const std::string& folder) override { progress_.OnFolderEntered(folder); }
-    void OnFileCollected(int64_t totalFiles, int64_t elapsed) override { progress_.OnFileCollected(totalFiles, elapsed); }
-    void OnListingFailed(const std::string& folder) override { progress_.OnListingFailed(folder); }
+    explicit ScannerObserver(bool showsProgress) : line_(showsProgress) {}
+
+    void OnFolderEntered(const std::string& folder) override
+    {
+        const std::string counted = files_ > 0 ? std::to_string(files_) + " files. " : std::string();
+        line_.Show(counted + "Reading folder: " + folder);
+    }
+    void OnFileCollected(int64_t totalFiles, int64_t) override { files_ = totalFiles; }
+    void OnListingFailed(const std::string& folder) override
+    {
+        line_.Clear();
+        std::cerr << "tallowmere-scan: could not read the folder " << folder << "\n";
+    }
     void OnElapsed(int64_t) override
     {
-        if (!sortStarted_) sortStarted_ = Mark("collect");
+        if (!isSorting_) isSorting_ = Mark("collect");
     }
     void OnComparisonStarted() override
     {
         Mark("sort");
-        progress_.OnComparisonStarted();
+        line_.Show("Finding duplicate files...", true);
     }
     void OnComparisonProgress(const ComparisonStats& stats) override
     {
         totals = stats;
-        progress_.OnComparisonProgress(stats);
+        line_.Show("Finding duplicate files: " + std::to_string(stats.filesScanned) + " of " +
+                   std::to_string(stats.totalFiles) + ", " + std::to_string(stats.groups) +
+                   " groups, time remaining " + FormatDuration(stats.remainingSeconds));
     }
+    // Ctrl-C is the answer: the scan stops at its next checkpoint.
     bool ConfirmStop() override { return true; }
+
+    void ClearProgress() { line_.Clear(); }
 
     bool Mark(const char* phase)
     {
@@ -215,8 +212,9 @@ public:
     std::string timings;
 
 private:
-    TerminalProgress& progress_;
-    bool sortStarted_ = false;
+    TerminalLine line_;
+    int64_t files_ = 0;
+    bool isSorting_ = false;
     std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
 };
 
@@ -266,14 +264,13 @@ int main(int argc, char** argv)
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
 
-    TerminalProgress progress(isatty(STDERR_FILENO) != 0);
-    SummaryObserver observer(progress);
+    ScannerObserver observer(isatty(STDERR_FILENO) != 0);
     ScanParameters optionVariables;
     ScanState state;
     ScanClock clock;
     RunScan(setup, optionVariables, state, control, observer, clock);
     observer.Mark("compare");
-    progress.Clear();
+    observer.ClearProgress();
     g_control = nullptr;
     if (control.isAborted) {
         std::cerr << "tallowmere-scan: stopped\n";
