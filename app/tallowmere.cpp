@@ -20,8 +20,8 @@
 
 #include "app/ProcessLimits.h"
 
-#include "shell/Prompter.h"
-#include "shell/frmImage.h"
+#include "widgets/Prompter.h"
+#include "widgets/frmImage.h"
 #include "shell/frmMain.h"
 #include "shell/frmSplash.h"
 

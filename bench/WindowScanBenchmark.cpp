@@ -17,12 +17,14 @@
 #include "setup/PhotoFormats.h"
 #include "setup/Step1Panel.h"
 #include "setup/frmSettings.h"
-#include "shell/Prompter.h"
+#include "widgets/Prompter.h"
 #include "shell/frmMain.h"
+#include "tests/support/FindChild.h"
 
 namespace {
 
 using namespace tallowmere;
+using tallowmere::testing::Child;
 
 // Answers nothing is asked in a benchmark; a question would mean Stop was pressed.
 class SilentPrompter final : public Prompter {
@@ -51,18 +53,18 @@ double WindowScanSeconds(const std::string& tree, const ScanOptions& options)
     SilentPrompter prompter;
     frmMain window(config.path(), prompter);
     window.show();
-    window.picStep1->SetFormatTexts(QString::fromStdString(DefaultIncludeText()), QString());
-    window.picStep1->findChild<QLineEdit*>(QStringLiteral("txtFolderPatch"))->setText(QString::fromStdString(tree));
-    window.picStep1->AddTypedFolder();
-    if (!window.picStep1->IsCheckSubFolders()) window.picStep1->ToggleSubFolderSwitch();
-    window.settingsDialog->SetOptions(options);
+    Child<Step1Panel>(window, "picStep1")->SetFormatTexts(QString::fromStdString(DefaultIncludeText()), QString());
+    Child<Step1Panel>(window, "picStep1")->findChild<QLineEdit*>(QStringLiteral("txtFolderPatch"))->setText(QString::fromStdString(tree));
+    Child<Step1Panel>(window, "picStep1")->AddTypedFolder();
+    if (!Child<Step1Panel>(window, "picStep1")->IsCheckSubFolders()) Child<Step1Panel>(window, "picStep1")->ToggleSubFolderSwitch();
+    Child<frmSettings>(window, "frmSettings")->SetOptions(options);
     QApplication::processEvents();
 
     QElapsedTimer timer;
     timer.start();
-    window.picStep1->findChild<QAbstractButton*>(QStringLiteral("imgScan"))->click();  // returns when the scan ends
+    Child<Step1Panel>(window, "picStep1")->findChild<QAbstractButton*>(QStringLiteral("imgScan"))->click();  // returns when the scan ends
     const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
-    std::fprintf(stderr, "window: %s; %s files, %s duplicates\n", qPrintable(window.lblStep2Message->text()),
+    std::fprintf(stderr, "window: %s; %s files, %s duplicates\n", qPrintable(Child<QLabel>(window, "lblStep2Message")->text()),
                  qPrintable(window.findChild<QLabel*>(QStringLiteral("lblTotalFiles"))->text()),
                  qPrintable(window.findChild<QLabel*>(QStringLiteral("lblDuplicates"))->text()));
     return seconds;

@@ -11,4 +11,10 @@ bool PathExists(const std::string& path)
     return !path.empty() && ::stat(path.c_str(), &status) == 0;
 }
 
+bool FolderExists(const std::string& path)
+{
+    struct stat status {};
+    return !path.empty() && ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
 }  // namespace tallowmere

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "scan/AsciiText.h"
+
 namespace tallowmere {
 
 namespace {
@@ -30,20 +32,6 @@ std::string_view TrimBlanks(std::string_view text)
     while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
     while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
     return text;
-}
-
-char LowerAscii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-    }
-    return true;
 }
 
 // One line of the file as the reader sees it. Views point into the line.
@@ -85,9 +73,9 @@ std::optional<std::string> FindValue(std::istream& in, std::string_view section,
     bool isInSection = false;
     for (std::string line; std::getline(in, line);) {
         const IniLine parsed = ParseLine(line);
-        if (parsed.kind == IniLine::Kind::Section) isInSection = EqualsIgnoringCase(parsed.name, section);
+        if (parsed.kind == IniLine::Kind::Section) isInSection = EqualsIgnoringAsciiCase(parsed.name, section);
         if (parsed.kind != IniLine::Kind::Key || !isInSection) continue;
-        if (EqualsIgnoringCase(parsed.name, key)) return std::string(parsed.value);
+        if (EqualsIgnoringAsciiCase(parsed.name, key)) return std::string(parsed.value);
     }
     return std::nullopt;
 }
@@ -210,7 +198,7 @@ public:
         if (parsed.kind == IniLine::Kind::Section) {
             if (isInSection_ && !isKeyPresent_) WriteKey();
             FlushHeld();
-            isInSection_ = !isWritten_ && EqualsIgnoringCase(parsed.name, section_);
+            isInSection_ = !isWritten_ && EqualsIgnoringAsciiCase(parsed.name, section_);
             out_.WriteLine(line);
             return;
         }
@@ -223,7 +211,7 @@ public:
             return;
         }
         FlushHeld();
-        if (EqualsIgnoringCase(parsed.name, key_)) {
+        if (EqualsIgnoringAsciiCase(parsed.name, key_)) {
             WriteKey();
             return;
         }

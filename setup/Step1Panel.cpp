@@ -13,14 +13,15 @@
 #include <algorithm>
 
 #include "scan/SearchRoots.h"
-#include "setup/FolderExists.h"
+#include "scan/PathExists.h"
 #include "setup/FolderListRules.h"
-#include "setup/FormatCaptionLabel.h"
+#include "widgets/FormatCaptionLabel.h"
 #include "setup/IniFile.h"
 #include "setup/frmFormats.h"
-#include "shell/PictureButton.h"
-#include "shell/Prompter.h"
-#include "shell/frmImage.h"
+#include "widgets/PictureButton.h"
+#include "widgets/Prompter.h"
+#include "widgets/frmImage.h"
+#include "widgets/Twips.h"
 
 namespace tallowmere {
 
@@ -38,20 +39,15 @@ const QColor kTypedPathBack(0xE4, 0xF1, 0xF8);
 const QColor kFormatBoxBack(0xE0, 0xE0, 0xE0);
 const QColor kFormatText(0x40, 0x40, 0x40);
 
-constexpr double kTwipsPerPixel = 15.0;
 constexpr double kScanWidth = 3225;
 constexpr double kScanHeight = 1095;
 constexpr double kImageFormatsWidth = 2535;
 constexpr double kImageFormatsHeight = 210;
 
-int Pixels(double twips) { return qRound(twips / kTwipsPerPixel); }
-
-// Places a control from twips; the right and bottom edges are rounded like the left and top.
+// Places a control from twips; a negative width or height (a very small window) becomes 0.
 void Place(QWidget* widget, double left, double top, double width, double height)
 {
-    const int x = Pixels(left);
-    const int y = Pixels(top);
-    widget->setGeometry(x, y, std::max(0, Pixels(left + width) - x), std::max(0, Pixels(top + height) - y));
+    widget->setGeometry(TwipsRect(left, top, std::max(0.0, width), std::max(0.0, height)));
 }
 
 std::vector<std::string> Entries(const QListWidget* list)
@@ -84,7 +80,7 @@ Step1Panel::Step1Panel(const frmImage& images, Prompter& prompter, std::string s
     CreateFormatRows();
     CreateMenus();
     ShowSwitch(false);
-    resize(Pixels(12735), Pixels(6615));
+    resize(TwipsToPixels(12735), TwipsToPixels(6615));
 }
 
 PictureButton* Step1Panel::MakeButton(QWidget* parent, const QString& name, const QString& normalPicture,
@@ -183,7 +179,7 @@ void Step1Panel::CreateSwitch()
     lblSubFolder = new QLabel(QStringLiteral("Search the sub-directories"), this);
     lblSubFolder->setObjectName(QStringLiteral("lblSubFolder"));
     lblSubFolder->setCursor(Qt::PointingHandCursor);
-    lblSubFolder->setIndent(Pixels(150));  // the switch picture reaches into the caption's left edge
+    lblSubFolder->setIndent(TwipsToPixels(150));  // the switch picture reaches into the caption's left edge
     lblSubFolder->installEventFilter(this);
 }
 
@@ -206,7 +202,7 @@ void Step1Panel::CreateFormatRows()
         box->setPalette(boxPalette);
         caption = new FormatCaptionLabel(box);
         caption->setObjectName(QStringLiteral("lbl") + side + QStringLiteral("Formats"));
-        caption->setAccessibleName(side + QStringLiteral(" formats"));
+        caption->setAccessibleDescription(side + QStringLiteral(" formats"));
         button = MakeButton(this, QStringLiteral("imgFormat") + side, QStringLiteral("imgSelect"),
                             QStringLiteral("imgSelectClick"), toolTip);
         connect(button, &QAbstractButton::clicked, this, &Step1Panel::OpenFormatsDialog);
@@ -365,6 +361,7 @@ void Step1Panel::AppendFolder(QListWidget* list, const std::string& folder)
     auto* item = new QListWidgetItem(QString::fromUtf8(bytes));
     item->setData(Qt::UserRole, bytes);
     list->addItem(item);
+    list->scrollToItem(item);
 }
 
 void Step1Panel::ShowSwitch(bool isOn)

@@ -8,20 +8,14 @@
 
 #include "setup/FormatListDelegate.h"
 #include "setup/IniFile.h"
+#include "widgets/Twips.h"
 #include "setup/PhotoFormats.h"
 #include "setup/Step1Panel.h"
-#include "shell/Prompter.h"
+#include "widgets/Prompter.h"
 
 namespace tallowmere {
 
 namespace {
-
-int Pixels(int twips) { return qRound(twips / 15.0); }
-
-QRect Twips(int left, int top, int width, int height)
-{
-    return QRect(Pixels(left), Pixels(top), Pixels(left + width) - Pixels(left), Pixels(top + height) - Pixels(top));
-}
 
 QString PatternWithoutSemicolon(std::size_t index)
 {
@@ -38,16 +32,16 @@ frmFormats::frmFormats(Step1Panel& step1, Prompter& prompter, std::string settin
 {
     setObjectName(QStringLiteral("frmFormats"));
     setWindowTitle(QStringLiteral("Select Photo Formats"));
-    setFixedSize(Pixels(9135), Pixels(5895));
+    setFixedSize(TwipsToPixels(9135), TwipsToPixels(5895));
 
     auto* fraFormat = new QGroupBox(QStringLiteral("Formats"), this);
     fraFormat->setObjectName(QStringLiteral("fraFormat"));
-    fraFormat->setGeometry(Twips(120, 120, 8895, 5175));
+    fraFormat->setGeometry(TwipsRect(120, 120, 8895, 5175));
 
     lstFormats = new QListWidget(fraFormat);
     lstFormats->setObjectName(QStringLiteral("lstFormats"));
     lstFormats->setAccessibleName(QStringLiteral("Formats"));
-    lstFormats->setGeometry(Twips(240, 360, 8415, 4560));
+    lstFormats->setGeometry(TwipsRect(240, 360, 8415, 4560));
     lstFormats->setItemDelegate(new FormatListDelegate(lstFormats));
     lstFormats->setUniformItemSizes(true);
     for (std::size_t index = 0; index < kPhotoFormatCount; ++index) {
@@ -77,7 +71,7 @@ QPushButton* frmFormats::MakeButton(const QString& name, const QString& caption,
     auto* button = new QPushButton(caption, this);
     button->setObjectName(name);
     button->setToolTip(caption);
-    button->setGeometry(Twips(leftTwips, 5400, 1455, 375));
+    button->setGeometry(TwipsRect(leftTwips, 5400, 1455, 375));
     return button;
 }
 
@@ -85,12 +79,12 @@ void frmFormats::FitLeftButtons()
 {
     // A font wider than the design's would cut "Restore Defaults": the three left buttons grow
     // to their captions and keep their gaps; there is room before OK.
-    int left = Pixels(120);
+    int left = TwipsToPixels(120);
     for (const char* name : {"cmdDefault", "cmdSelectAll", "cmdSelectNone"}) {
         auto* button = findChild<QPushButton*>(QString::fromLatin1(name));
         const int width = std::max(button->width(), button->sizeHint().width());
         button->setGeometry(left, button->y(), width, button->height());
-        left += width + Pixels(105);
+        left += width + TwipsToPixels(105);
     }
 }
 

@@ -10,18 +10,12 @@
 #include <algorithm>
 
 #include "setup/IniFile.h"
+#include "widgets/Twips.h"
 #include "setup/MaxResultsText.h"
 
 namespace tallowmere {
 
 namespace {
-
-int Pixels(int twips) { return qRound(twips / 15.0); }
-
-QRect Twips(int left, int top, int width, int height)
-{
-    return QRect(Pixels(left), Pixels(top), Pixels(left + width) - Pixels(left), Pixels(top + height) - Pixels(top));
-}
 
 // A captioned control at its design place; a wider font than the design's widens it to the right.
 template <typename Control>
@@ -53,7 +47,7 @@ frmSettings::frmSettings(std::string settingsFolder, ScanParameters& optionVaria
 {
     setObjectName(QStringLiteral("frmSettings"));
     setWindowTitle(QStringLiteral("Settings"));
-    setFixedSize(Pixels(6375), Pixels(4710));
+    setFixedSize(TwipsToPixels(6375), TwipsToPixels(4710));
     CreateControls();
     SetOptions(ScanOptions{});
 }
@@ -61,13 +55,13 @@ frmSettings::frmSettings(std::string settingsFolder, ScanParameters& optionVaria
 void frmSettings::CreateControls()
 {
     auto* fraFormat = Make<QGroupBox>(this, QStringLiteral("fraFormat"), QStringLiteral("Settings"),
-                                      Twips(120, 120, 6135, 3975));
+                                      TwipsRect(120, 120, 6135, 3975));
 
     auto* lblMaximumResult = Make<QLabel>(fraFormat, QStringLiteral("lblMaximumResult"), QStringLiteral("Max Results:"),
-                                          Twips(360, 420, 1215, 255));
+                                          TwipsRect(360, 420, 1215, 255));
     sldMaxResults = new QSlider(Qt::Horizontal, fraFormat);
     sldMaxResults->setObjectName(QStringLiteral("sldMaxResults"));
-    sldMaxResults->setGeometry(Twips(1560, 360, 4300, 375));
+    sldMaxResults->setGeometry(TwipsRect(1560, 360, 4300, 375));
     sldMaxResults->setRange(kMaxResultsMinimum, kMaxResultsMaximum);
     sldMaxResults->setSingleStep(1000);
     sldMaxResults->setPageStep(50000);
@@ -77,28 +71,28 @@ void frmSettings::CreateControls()
     lblMaximumResult->setBuddy(sldMaxResults);
     connect(sldMaxResults, &QSlider::valueChanged, this, &frmSettings::ShowSliderValue);
 
-    Make<QLabel>(fraFormat, QStringLiteral("lblAccuracy"), QStringLiteral("Accuracy:"), Twips(360, 1080, 1215, 255));
-    optLow = Make<QRadioButton>(fraFormat, QStringLiteral("optLow"), QStringLiteral("Low"), Twips(1660, 1080, 975, 255));
+    Make<QLabel>(fraFormat, QStringLiteral("lblAccuracy"), QStringLiteral("Accuracy:"), TwipsRect(360, 1080, 1215, 255));
+    optLow = Make<QRadioButton>(fraFormat, QStringLiteral("optLow"), QStringLiteral("Low"), TwipsRect(1660, 1080, 975, 255));
     optModerate = Make<QRadioButton>(fraFormat, QStringLiteral("optModerate"), QStringLiteral("Moderate"),
-                                     Twips(3360, 1080, 975, 255));
-    optHigh = Make<QRadioButton>(fraFormat, QStringLiteral("optHigh"), QStringLiteral("High"), Twips(5100, 1080, 735, 255));
+                                     TwipsRect(3360, 1080, 975, 255));
+    optHigh = Make<QRadioButton>(fraFormat, QStringLiteral("optHigh"), QStringLiteral("High"), TwipsRect(5100, 1080, 735, 255));
     for (QRadioButton* option : {optLow, optModerate, optHigh}) option->setToolTip(option->text());
 
     auto* fraSearch = new QGroupBox(fraFormat);
     fraSearch->setObjectName(QStringLiteral("fraSearch"));
-    fraSearch->setGeometry(Twips(360, 1560, 5415, 2055));
+    fraSearch->setGeometry(TwipsRect(360, 1560, 5415, 2055));
     chkCrashProtection = Make<QCheckBox>(fraSearch, QStringLiteral("chkCrashProtection"),
-                                         QStringLiteral("Crash Protection"), Twips(360, 360, 2055, 255));
+                                         QStringLiteral("Crash Protection"), TwipsRect(360, 360, 2055, 255));
     chkZeroByteFiles = Make<QCheckBox>(fraSearch, QStringLiteral("chkZeroByteFiles"),
-                                       QStringLiteral("Search zero byte files"), Twips(360, 760, 3135, 255));
+                                       QStringLiteral("Search zero byte files"), TwipsRect(360, 760, 3135, 255));
     chkHiddenFiles = Make<QCheckBox>(fraSearch, QStringLiteral("chkHiddenFiles"), QStringLiteral("Search hidden files"),
-                                     Twips(360, 1160, 3135, 255));
+                                     TwipsRect(360, 1160, 3135, 255));
     chkReadOnlyFiles = Make<QCheckBox>(fraSearch, QStringLiteral("chkReadOnlyFiles"),
-                                       QStringLiteral("Search read-only files"), Twips(360, 1560, 3135, 255));
+                                       QStringLiteral("Search read-only files"), TwipsRect(360, 1560, 3135, 255));
 
-    auto* cmdOK = Make<QPushButton>(this, QStringLiteral("cmdOK"), QStringLiteral("OK"), Twips(3240, 4220, 1455, 375));
+    auto* cmdOK = Make<QPushButton>(this, QStringLiteral("cmdOK"), QStringLiteral("OK"), TwipsRect(3240, 4220, 1455, 375));
     auto* cmdCancel =
-        Make<QPushButton>(this, QStringLiteral("cmdCancel"), QStringLiteral("Cancel"), Twips(4800, 4220, 1455, 375));
+        Make<QPushButton>(this, QStringLiteral("cmdCancel"), QStringLiteral("Cancel"), TwipsRect(4800, 4220, 1455, 375));
     cmdOK->setToolTip(QStringLiteral("OK"));
     cmdCancel->setToolTip(QStringLiteral("Cancel"));
     cmdOK->setDefault(true);

@@ -3,8 +3,9 @@
 #include <QLabel>
 #include <algorithm>
 
-#include "shell/ShellColours.h"
-#include "shell/Twips.h"
+#include "widgets/Colours.h"
+#include "widgets/ElidedLabel.h"
+#include "widgets/Twips.h"
 
 namespace tallowmere {
 
@@ -22,9 +23,24 @@ QLabel* MakeLabel(const QString& name, const QString& text, Qt::Alignment alignm
     return label;
 }
 
+// The Step 2 message names the folder being read: a long path is cut in the middle, keeping its end.
+ElidedLabel* MakeMessageLabel(const QString& name, const QString& text, QWidget* parent)
+{
+    auto* label = new ElidedLabel(Qt::ElideMiddle, parent);
+    label->setObjectName(name);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    label->SetWholeText(text);
+    return label;
+}
+
 double WidthInTwips(const QWidget& widget) { return PixelsToTwips(widget.width()); }
 
 // A right-aligned label keeps its right end and grows to the left when its text needs more room.
+void SetText(QLabel& label, const QString& text)
+{
+    if (label.text() != text) label.setText(text);
+}
+
 void PlaceRightAligned(QLabel& label, double left, double top, double width)
 {
     QRect place = TwipsRect(left, top, width, kLineHeight);
@@ -54,12 +70,16 @@ void Step1StatusPanel::resizeEvent(QResizeEvent*)
 
 Step2StatusPanel::Step2StatusPanel(QWidget* parent)
     : QWidget(parent),
-      lblStep2Message(MakeLabel(QStringLiteral("lblStep2Message"), QStringLiteral("Step 2. Scan Summary"), Qt::AlignLeft, this)),
+      lblStep2Message(MakeMessageLabel(QStringLiteral("lblStep2Message"), QStringLiteral("Step 2. Scan Summary"), this)),
       lblElapsedTime(MakeLabel(QStringLiteral("lblElapsedTime"), QString(), Qt::AlignRight, this)),
       lblTimeRemaining(MakeLabel(QStringLiteral("lblTimeRemaining"), QString(), Qt::AlignRight, this))
 {
     setObjectName(QStringLiteral("picStep2Status"));
 }
+
+void Step2StatusPanel::SetMessage(const QString& text) { lblStep2Message->SetWholeText(text); }
+void Step2StatusPanel::SetElapsedTime(const QString& text) { SetText(*lblElapsedTime, text); }
+void Step2StatusPanel::SetTimeRemaining(const QString& text) { SetText(*lblTimeRemaining, text); }
 
 void Step2StatusPanel::resizeEvent(QResizeEvent*)
 {
@@ -80,6 +100,8 @@ Step3StatusPanel::Step3StatusPanel(QWidget* parent)
     setObjectName(QStringLiteral("picStep3Status"));
 }
 
+void Step3StatusPanel::SetMessage(const QString& text) { SetText(*lblStep3Message, text); }
+
 void Step3StatusPanel::resizeEvent(QResizeEvent*)
 {
     lblStep3Message->setGeometry(TwipsRect(120, 195, WidthInTwips(*this) - 240, kLineHeight));
@@ -95,6 +117,13 @@ StatusBar::StatusBar(QWidget* parent)
     FillWith(*this, kStatusGrey);
     picStep2Status->hide();
     picStep3Status->hide();
+}
+
+void StatusBar::ShowStep(int step)
+{
+    picStep1Status->setVisible(step == 1);
+    picStep2Status->setVisible(step == 2);
+    picStep3Status->setVisible(step == 3);
 }
 
 void StatusBar::resizeEvent(QResizeEvent*)

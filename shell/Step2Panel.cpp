@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "shell/PictureButton.h"
-#include "shell/ShellColours.h"
-#include "shell/Twips.h"
+#include "widgets/PictureButton.h"
+#include "widgets/Colours.h"
+#include "widgets/Twips.h"
 
 namespace tallowmere {
 
@@ -117,14 +117,34 @@ Step2Panel::Step2Panel(const frmImage& images, QWidget* parent)
         "QProgressBar::chunk { background: #147798; border-radius: 5px; }"));
     ProgressBar->hide();
     imgReturnStep1->setObjectName(QStringLiteral("imgReturnStep1"));
+    // A figure's text is its accessible name; its heading says what it counts.
+    lblFilesScanned->setAccessibleDescription(lblFilesScannedLabel->text());
+    lblDuplicates->setAccessibleDescription(lblDuplicatesLabel->text());
+    lblSpaceUsed->setAccessibleDescription(lblSpaceUsedLabel->text());
+    lblDuplicateGroup->setAccessibleDescription(QStringLiteral("Duplicates Group"));
+    lblTotalFiles->setAccessibleDescription(QStringLiteral("Total Files to be Scanned"));
+
+    connect(imgStop, &PictureButton::clicked, this, &Step2Panel::stopClicked);
+    connect(imgFix, &PictureButton::clicked, this, &Step2Panel::fixClicked);
+    connect(imgRescan, &PictureButton::clicked, this, &Step2Panel::rescanClicked);
+    connect(imgRescanBig, &PictureButton::clicked, this, &Step2Panel::rescanClicked);
+    connect(imgReturnStep1, &PictureButton::clicked, this, &Step2Panel::bannerClicked);
 }
 
-void Step2Panel::ShowScanStarting()
+void Step2Panel::ShowRunning()
 {
     imgReturnStep1->hide();
     ProgressBar->show();
-    imgStop->show();
     imgRescanBig->hide();
+    imgRescan->hide();
+    imgFix->hide();
+    imgStop->show();
+    ShowStatistics();
+    for (QLabel* figure : {lblFilesScanned, lblDuplicates, lblTotalFiles, lblDuplicateGroup}) {
+        figure->setText(QStringLiteral("0"));
+    }
+    lblSpaceUsed->setText(QStringLiteral("0 MB"));
+    SetProgress(0.0);
 }
 
 void Step2Panel::ShowStatistics()
@@ -138,21 +158,33 @@ void Step2Panel::ShowStatistics()
     }
 }
 
-void Step2Panel::HideEndButtons()
+void Step2Panel::ShowFinished(bool isAborted)
 {
-    imgRescan->hide();
-    imgFix->hide();
-    imgStop->show();
+    imgRescanBig->setVisible(isAborted);
+    imgFix->setVisible(!isAborted);
+    imgRescan->setVisible(!isAborted);
+    SetProgress(100.0);
+    imgStop->hide();
 }
 
-void Step2Panel::ResetFigures()
+namespace {
+
+void SetText(QLabel& label, const QString& text)
 {
-    lblFilesScanned->setText(QStringLiteral("0"));
-    lblDuplicates->setText(QStringLiteral("0"));
-    lblSpaceUsed->setText(QStringLiteral("0 MB"));
-    lblTotalFiles->setText(QStringLiteral("0"));
-    lblDuplicateGroup->setText(QStringLiteral("0"));
-    SetProgress(0.0);
+    if (label.text() != text) label.setText(text);
+}
+
+}  // namespace
+
+void Step2Panel::SetTotalFiles(const QString& text) { SetText(*lblTotalFiles, text); }
+
+void Step2Panel::SetComparisonFigures(const QString& filesScanned, const QString& duplicates, const QString& spaceUsed,
+                                      const QString& groups)
+{
+    SetText(*lblFilesScanned, filesScanned);
+    SetText(*lblDuplicates, duplicates);
+    SetText(*lblSpaceUsed, spaceUsed);
+    SetText(*lblDuplicateGroup, groups);
 }
 
 void Step2Panel::SetProgress(double value)

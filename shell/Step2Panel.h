@@ -17,15 +17,33 @@ class Step2Panel : public QWidget {
 public:
     Step2Panel(const frmImage& images, QWidget* parent);
 
-    // The parts of the scan start that concern this panel, in the order the scan start runs them.
-    void ShowScanStarting();   // banner hidden, progress bar and Stop shown, big Rescan hidden
-    void ShowStatistics();     // the labels and the two lines appear
-    void HideEndButtons();     // Fix and small Rescan hidden, Stop shown
-    void ResetFigures();       // every figure back to "0" / "0 MB", progress 0
+    // A scan starts: banner gone, statistics shown at "0" / "0 MB", progress 0, only Stop offered.
+    void ShowRunning();
+    // The scan ended: Fix and the small Rescan after a completed scan, the big Rescan after an
+    // aborted one; progress 100; Stop gone.
+    void ShowFinished(bool isAborted);
+
+    void SetTotalFiles(const QString& text);
+    // The comparison's figures; the space text stays "0 MB" until the first group forms.
+    void SetComparisonFigures(const QString& filesScanned, const QString& duplicates, const QString& spaceUsed,
+                              const QString& groups);
 
     // The bar shows the value rounded; the exact value is kept.
     void SetProgress(double value);
     double Progress() const { return progress_; }
+
+signals:
+    void stopClicked();
+    void fixClicked();
+    void rescanClicked();
+    void bannerClicked();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void PlaceStatistics(double width);
+    void ShowStatistics();
 
     QLabel* lblFilesScannedLabel;
     QLabel* lblFilesScanned;
@@ -45,12 +63,6 @@ public:
     PictureButton* imgRescan;
     QProgressBar* ProgressBar;
     PictureButton* imgReturnStep1;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    void PlaceStatistics(double width);
     double progress_ = 0.0;
 };
 

@@ -1,6 +1,6 @@
 #include "shell/Step3Placeholder.h"
 
-#include "shell/ShellColours.h"
+#include "widgets/Colours.h"
 
 namespace tallowmere {
 

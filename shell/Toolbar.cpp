@@ -1,8 +1,8 @@
 #include "shell/Toolbar.h"
 
-#include "shell/PictureButton.h"
-#include "shell/ShellColours.h"
-#include "shell/Twips.h"
+#include "widgets/PictureButton.h"
+#include "widgets/Colours.h"
+#include "widgets/Twips.h"
 
 namespace tallowmere {
 
@@ -32,7 +32,19 @@ Toolbar::Toolbar(const frmImage& images, QWidget* parent)
     FillWith(*this, kToolbarBlue);
     imgMenu->setObjectName(QStringLiteral("imgMenu"));
     imgMenu->setGeometry(TwipsRect(12200, 180, 600, 510));
+
+    connect(imgStep1, &PictureButton::clicked, this, [this] { emit stepClicked(1); });
+    connect(imgStep2, &PictureButton::clicked, this, [this] { emit stepClicked(2); });
+    connect(imgStep3, &PictureButton::clicked, this, [this] { emit stepClicked(3); });
+    connect(imgMenu, &PictureButton::pressed, this, &Toolbar::menuPressed);
+    setTabOrder(imgStep1, imgStep2);
+    setTabOrder(imgStep2, imgStep3);
+    setTabOrder(imgStep3, imgMenu);
 }
+
+void Toolbar::ResetMenuButton() { imgMenu->ResetPointerState(); }
+
+QPoint Toolbar::MenuPlace() const { return imgMenu->mapToGlobal(QPoint(0, imgMenu->height())); }
 
 void Toolbar::MarkCurrentStep(int step)
 {

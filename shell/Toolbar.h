@@ -1,6 +1,7 @@
 #pragma once
 // The toolbar picToolbar: the three step buttons and the menu button on the toolbar blue.
 
+#include <QPoint>
 #include <QWidget>
 
 namespace tallowmere {
@@ -16,14 +17,23 @@ public:
     // Step button n shows its white picture when n is the current step, its blue one otherwise.
     void MarkCurrentStep(int step);
     void SetStepButtonsEnabled(bool enabled);
+    // Where the main menu opens when the keyboard presses the menu button: below it.
+    QPoint MenuPlace() const;
+    // The main menu has closed: the menu button is lit again only while the pointer is over it.
+    void ResetMenuButton();
 
+signals:
+    void stepClicked(int step);
+    void menuPressed();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
     PictureButton* imgStep1;
     PictureButton* imgStep2;
     PictureButton* imgStep3;
     PictureButton* imgMenu;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
 };
 
 }  // namespace tallowmere

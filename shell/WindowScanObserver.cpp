@@ -4,7 +4,7 @@
 #include <QLocale>
 
 #include "scan/Formatting.h"
-#include "shell/Prompter.h"
+#include "widgets/Prompter.h"
 
 namespace tallowmere {
 
@@ -16,11 +16,6 @@ constexpr auto kEventInterval = std::chrono::milliseconds(15);
 
 QString Text(const std::string& text) { return QString::fromStdString(text); }
 QString Number(int64_t value) { return QString::number(value); }
-
-void SetText(QLabel* label, const QString& text)
-{
-    if (label && label->text() != text) label->setText(text);
-}
 
 }  // namespace
 
@@ -116,19 +111,22 @@ void WindowScanObserver::FlushWhenDue()
 void WindowScanObserver::Flush()
 {
     lastFlush_ = Clock::now();
-    if (message_) SetText(captions_.lblStep2Message, *message_);
-    if (elapsedSeconds_) SetText(captions_.lblElapsedTime, QStringLiteral("Elapsed Time: ") + Text(FormatDuration(*elapsedSeconds_)));
+    Step2StatusPanel* status = captions_.picStep2Status;
     Step2Panel* panel = captions_.picStep2;
-    if (panel && totalFiles_) SetText(panel->lblTotalFiles, Number(*totalFiles_));
-    if (stats_) {
-        SetText(captions_.lblTimeRemaining, QStringLiteral("Time Remaining: ") + Text(FormatDuration(stats_->remainingSeconds)));
-        if (panel) {
-            SetText(panel->lblFilesScanned, Number(stats_->filesScanned));
-            SetText(panel->lblDuplicates, Number(stats_->duplicates));
-            SetText(panel->lblSpaceUsed, Text(FormatSize(static_cast<int64_t>(stats_->spaceUsed), decimalSeparator_)));
-            SetText(panel->lblDuplicateGroup, Number(stats_->groups));
-            panel->SetProgress(stats_->progress);
-        }
+    if (status) {
+        if (message_) status->SetMessage(*message_);
+        if (elapsedSeconds_) status->SetElapsedTime(QStringLiteral("Elapsed Time: ") + Text(FormatDuration(*elapsedSeconds_)));
+        if (stats_) status->SetTimeRemaining(QStringLiteral("Time Remaining: ") + Text(FormatDuration(stats_->remainingSeconds)));
+    }
+    if (panel && totalFiles_) panel->SetTotalFiles(Number(*totalFiles_));
+    if (panel && stats_) {
+        // Space Used keeps its "0 MB" until a group has formed.
+        const QString spaceUsed = stats_->groups == 0
+                                      ? QStringLiteral("0 MB")
+                                      : Text(FormatSize(static_cast<int64_t>(stats_->spaceUsed), decimalSeparator_));
+        panel->SetComparisonFigures(Number(stats_->filesScanned), Number(stats_->duplicates), spaceUsed,
+                                    Number(stats_->groups));
+        panel->SetProgress(stats_->progress);
     }
     message_.reset();
     elapsedSeconds_.reset();

@@ -3,7 +3,6 @@
 // process its events while the scan runs, and asks the stop question. Captions are refreshed at
 // a human rate; Flush() writes the exact figures at phase ends.
 
-#include <QLabel>
 #include <QPointer>
 #include <QString>
 #include <chrono>
@@ -12,6 +11,7 @@
 
 #include "scan/ScanObserver.h"
 #include "shell/ScanSession.h"
+#include "shell/StatusPanels.h"
 #include "shell/Step2Panel.h"
 
 namespace tallowmere {
@@ -21,9 +21,7 @@ class Prompter;
 // The controls a scan writes to. Guarded pointers: a control that is gone is never touched.
 struct ScanCaptions {
     QPointer<Step2Panel> picStep2;
-    QPointer<QLabel> lblStep2Message;
-    QPointer<QLabel> lblElapsedTime;
-    QPointer<QLabel> lblTimeRemaining;
+    QPointer<Step2StatusPanel> picStep2Status;
     QPointer<QWidget> window;
 };
 

@@ -3,10 +3,10 @@
 #include <QLabel>
 #include <QPainter>
 
-#include "shell/ClickArea.h"
-#include "shell/ProductPage.h"
-#include "shell/Twips.h"
-#include "shell/frmImage.h"
+#include "widgets/ClickArea.h"
+#include "widgets/ProductPage.h"
+#include "widgets/Twips.h"
+#include "widgets/frmImage.h"
 
 namespace tallowmere {
 

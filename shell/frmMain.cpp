@@ -14,15 +14,15 @@
 #include "setup/LoadSettings.h"
 #include "setup/Step1Panel.h"
 #include "setup/frmSettings.h"
-#include "shell/PictureButton.h"
-#include "shell/ProductPage.h"
-#include "shell/Prompter.h"
-#include "shell/ShellColours.h"
+#include "widgets/PictureButton.h"
+#include "widgets/ProductPage.h"
+#include "widgets/Prompter.h"
+#include "widgets/Colours.h"
 #include "shell/StatusPanels.h"
 #include "shell/Step2Panel.h"
 #include "shell/Step3Placeholder.h"
 #include "shell/Toolbar.h"
-#include "shell/Twips.h"
+#include "widgets/Twips.h"
 #include "shell/WindowScanObserver.h"
 #include "shell/frmAbout.h"
 
@@ -74,10 +74,6 @@ frmMain::~frmMain()
 void frmMain::CreateFrame()
 {
     picToolbar = new Toolbar(images_, this);
-    imgStep1 = picToolbar->imgStep1;
-    imgStep2 = picToolbar->imgStep2;
-    imgStep3 = picToolbar->imgStep3;
-    imgMenu = picToolbar->imgMenu;
 
     picStep1 = new Step1Panel(images_, prompter_, settingsFolder_, this);
     picStep1->setObjectName(QStringLiteral("picStep1"));
@@ -91,19 +87,6 @@ void frmMain::CreateFrame()
     FillWith(*picbottom, kToolbarBlue);
 
     picbottomStatus = new StatusBar(this);
-    picStep1Status = picbottomStatus->picStep1Status;
-    picStep2Status = picbottomStatus->picStep2Status;
-    picStep3Status = picbottomStatus->picStep3Status;
-    lblStep1Message = picStep1Status->lblStep1Message;
-    lblSoftwareVersion = picStep1Status->lblSoftwareVersion;
-    lblStep2Message = picStep2Status->lblStep2Message;
-    lblElapsedTime = picStep2Status->lblElapsedTime;
-    lblTimeRemaining = picStep2Status->lblTimeRemaining;
-    lblStep3Message = picStep3Status->lblStep3Message;
-
-    setTabOrder(imgStep1, imgStep2);
-    setTabOrder(imgStep2, imgStep3);
-    setTabOrder(imgStep3, imgMenu);
 }
 
 void frmMain::CreateMenu()
@@ -126,10 +109,9 @@ void frmMain::CreateMenu()
 
 void frmMain::ConnectControls()
 {
-    connect(imgStep1, &PictureButton::clicked, this, &frmMain::ShowStep1);
-    connect(imgStep2, &PictureButton::clicked, this, &frmMain::ShowStep2);
-    connect(imgStep3, &PictureButton::clicked, this, &frmMain::ShowStep3);
-    connect(imgMenu, &PictureButton::pressed, this, &frmMain::PopUpMenu);
+    connect(picToolbar, &Toolbar::stepClicked, this, &frmMain::ShowStep);
+    connect(picToolbar, &Toolbar::menuPressed, this, &frmMain::PopUpMenu);
+    connect(mnuMenu, &QMenu::aboutToHide, picToolbar, &Toolbar::ResetMenuButton);
 
     connect(mnuSettings, &QAction::triggered, this, &frmMain::OpenSettings);
     connect(mnuAbout, &QAction::triggered, this, &frmMain::OpenAbout);
@@ -138,11 +120,10 @@ void frmMain::ConnectControls()
     connect(mnuExit, &QAction::triggered, this, &frmMain::Exit);
 
     connect(picStep1, &Step1Panel::scanClicked, this, &frmMain::OnScanClicked);
-    connect(picStep2->imgStop, &PictureButton::clicked, this, &frmMain::RequestStop);
-    connect(picStep2->imgFix, &PictureButton::clicked, this, &frmMain::ShowStep3);
-    connect(picStep2->imgRescan, &PictureButton::clicked, this, &frmMain::ShowStep1);
-    connect(picStep2->imgRescanBig, &PictureButton::clicked, this, &frmMain::ShowStep1);
-    connect(picStep2->imgReturnStep1, &PictureButton::clicked, this, &OpenProductPage);
+    connect(picStep2, &Step2Panel::stopClicked, this, &frmMain::RequestStop);
+    connect(picStep2, &Step2Panel::fixClicked, this, &frmMain::ShowStep3);
+    connect(picStep2, &Step2Panel::rescanClicked, this, &frmMain::ShowStep1);
+    connect(picStep2, &Step2Panel::bannerClicked, this, &OpenProductPage);
 }
 
 void frmMain::Load()
@@ -165,24 +146,23 @@ void frmMain::ShowStep(int step)
     // Steps switch only when no scan runs: the step buttons are off then, and a stray signal
     // from the event processing inside the scan must not move the window either.
     if (session_->isRunning) return;
+    currentStep_ = step;
     picToolbar->MarkCurrentStep(step);
     picStep1->setVisible(step == 1);
     picStep2->setVisible(step == 2);
     picStep3->setVisible(step == 3);
-    picStep1Status->setVisible(step == 1);
-    picStep2Status->setVisible(step == 2);
-    picStep3Status->setVisible(step == 3);
+    picbottomStatus->ShowStep(step);
 }
 
 void frmMain::PopUpMenu()
 {
     // A mouse press opens the menu at the pointer; Space or Enter open it below the button.
     const bool byMouse = QGuiApplication::mouseButtons() != Qt::NoButton;
-    const QPoint place = byMouse ? QCursor::pos() : imgMenu->mapToGlobal(QPoint(0, imgMenu->height()));
+    const QPoint place = byMouse ? QCursor::pos() : picToolbar->MenuPlace();
     mnuMenu->popup(place);
 }
 
-bool frmMain::IsScanRunning() const { return !picStep2->imgStop->isHidden(); }
+bool frmMain::IsScanRunning() const { return session_->isRunning; }
 
 void frmMain::Exit()
 {
@@ -228,16 +208,14 @@ void frmMain::OnScanClicked()
 
 void frmMain::StartScan()
 {
-    picStep2->ShowScanStarting();
+    picStep2->ShowRunning();
     session_->control.isAborted = false;
     // The results of the previous scan on Step 3 are emptied here once Step 3 holds any.
     mnuSettings->setEnabled(false);
-    lblElapsedTime->setText(QStringLiteral("Elapsed Time: 00:00:00"));
-    lblTimeRemaining->setText(QStringLiteral("Time Remaining: Calculating..."));
-    lblStep2Message->setText(QStringLiteral("Step 2. Scan Summary"));
-    picStep2->ShowStatistics();
-    picStep2->HideEndButtons();
-    picStep2->ResetFigures();
+    Step2StatusPanel& status = picbottomStatus->Step2();
+    status.SetElapsedTime(QStringLiteral("Elapsed Time: 00:00:00"));
+    status.SetTimeRemaining(QStringLiteral("Time Remaining: Calculating..."));
+    status.SetMessage(QStringLiteral("Step 2. Scan Summary"));
     ShowStep2();
     RunScanInWindow();
 }
@@ -248,8 +226,8 @@ void frmMain::RunScanInWindow()
                           picStep1->IncludeText().toStdString(), settingsDialog->Options()};
     const std::shared_ptr<ScanSession> session = session_;
     const QPointer<frmMain> self(this);
-    WindowScanObserver observer({picStep2, lblStep2Message, lblElapsedTime, lblTimeRemaining, this}, prompter_,
-                                session, LocaleDecimalSeparator());
+    WindowScanObserver observer({picStep2, &picbottomStatus->Step2(), this}, prompter_, session,
+                                LocaleDecimalSeparator());
 
     picToolbar->SetStepButtonsEnabled(false);
     mnuSettings->setEnabled(false);
@@ -272,17 +250,11 @@ void frmMain::EndScan()
     const bool isAborted = session_->control.isAborted;
     picToolbar->SetStepButtonsEnabled(true);
     mnuSettings->setEnabled(true);
-    if (isAborted) {
-        picStep2->imgRescanBig->show();
-    } else {
-        picStep2->imgFix->show();
-        picStep2->imgRescan->show();
-    }
-    picStep2->SetProgress(100.0);
-    lblTimeRemaining->setText(QStringLiteral("Time Remaining: 00:00:00"));
-    lblStep2Message->setText(isAborted ? QStringLiteral("Search aborted. Click on Rescan to start a new scan.")
-                                       : QStringLiteral("Scan completed. Click on Step 3 to fix the duplicates."));
-    picStep2->imgStop->hide();
+    picStep2->ShowFinished(isAborted);
+    Step2StatusPanel& status = picbottomStatus->Step2();
+    status.SetTimeRemaining(QStringLiteral("Time Remaining: 00:00:00"));
+    status.SetMessage(isAborted ? QStringLiteral("Search aborted. Click on Rescan to start a new scan.")
+                                : QStringLiteral("Scan completed. Click on Step 3 to fix the duplicates."));
 }
 
 void frmMain::resizeEvent(QResizeEvent*)

@@ -9,22 +9,17 @@
 #include <string>
 
 #include "shell/ScanSession.h"
-#include "shell/frmImage.h"
+#include "widgets/frmImage.h"
 
 class QAction;
-class QLabel;
 class QMenu;
 
 namespace tallowmere {
 
-class PictureButton;
 class Prompter;
 class Step1Panel;
 class Step2Panel;
 class Step3Placeholder;
-class Step1StatusPanel;
-class Step2StatusPanel;
-class Step3StatusPanel;
 class StatusBar;
 class Toolbar;
 class frmSettings;
@@ -42,38 +37,12 @@ public:
 
     // mnuExit: during a scan only asks the scan to stop; otherwise closes the window.
     void Exit();
-    // A scan is running exactly while the Stop button is shown.
     bool IsScanRunning() const;
+    // The step whose panel is shown: 1, 2 or 3.
+    int CurrentStep() const { return currentStep_; }
 
     const ScanState& LastScan() const { return session_->state; }
     const std::string& SettingsFolder() const { return settingsFolder_; }
-
-    Toolbar* picToolbar;
-    PictureButton* imgStep1;
-    PictureButton* imgStep2;
-    PictureButton* imgStep3;
-    PictureButton* imgMenu;
-    Step1Panel* picStep1;
-    Step2Panel* picStep2;
-    Step3Placeholder* picStep3;
-    QWidget* picbottom;
-    StatusBar* picbottomStatus;
-    Step1StatusPanel* picStep1Status;
-    Step2StatusPanel* picStep2Status;
-    Step3StatusPanel* picStep3Status;
-    QLabel* lblStep1Message;
-    QLabel* lblSoftwareVersion;
-    QLabel* lblStep2Message;
-    QLabel* lblElapsedTime;
-    QLabel* lblTimeRemaining;
-    QLabel* lblStep3Message;
-    QMenu* mnuMenu;
-    QAction* mnuSettings;
-    QAction* mnuAbout;
-    QAction* mnuNewVersion;
-    QAction* mnuTutorials;
-    QAction* mnuExit;
-    frmSettings* settingsDialog;
 
 signals:
     // The window has closed for good; the program ends after its exit delay.
@@ -101,6 +70,20 @@ private:
 
     Prompter& prompter_;
     frmImage images_;
+    Toolbar* picToolbar;
+    Step1Panel* picStep1;
+    Step2Panel* picStep2;
+    Step3Placeholder* picStep3;
+    QWidget* picbottom;
+    StatusBar* picbottomStatus;
+    QMenu* mnuMenu;
+    QAction* mnuSettings;
+    QAction* mnuAbout;
+    QAction* mnuNewVersion;
+    QAction* mnuTutorials;
+    QAction* mnuExit;
+    frmSettings* settingsDialog;
+    int currentStep_ = 1;
     std::string settingsFolder_;
     std::shared_ptr<ScanSession> session_ = std::make_shared<ScanSession>();
 };

@@ -4,11 +4,11 @@
 #include <QPainter>
 #include <QScreen>
 
-#include "shell/ClickArea.h"
-#include "shell/ProductPage.h"
-#include "shell/ShellColours.h"
-#include "shell/Twips.h"
-#include "shell/frmImage.h"
+#include "widgets/ClickArea.h"
+#include "widgets/ProductPage.h"
+#include "widgets/Colours.h"
+#include "widgets/Twips.h"
+#include "widgets/frmImage.h"
 
 namespace tallowmere {
 

@@ -9,7 +9,7 @@
 #include "setup/IniFile.h"
 #include "setup/Step1Panel.h"
 #include "setup/frmFormats.h"
-#include "shell/frmImage.h"
+#include "widgets/frmImage.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempTree.h"
 

@@ -6,7 +6,7 @@
 
 #include "fileops/DuplicateListText.h"
 #include "fileops/NameHelpers.h"
-#include "scan/ResultOrder.h"
+#include "results/ResultOrder.h"
 #include "setup/PhotoFormats.h"
 
 namespace tallowmere {

@@ -11,7 +11,7 @@
 #include "setup/LoadSettings.h"
 #include "setup/Step1Panel.h"
 #include "setup/frmSettings.h"
-#include "shell/frmImage.h"
+#include "widgets/frmImage.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempTree.h"
 

@@ -17,8 +17,8 @@
 #include "setup/IniFile.h"
 #include "setup/Step1Panel.h"
 #include "setup/frmFormats.h"
-#include "shell/PictureButton.h"
-#include "shell/frmImage.h"
+#include "widgets/PictureButton.h"
+#include "widgets/frmImage.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempTree.h"
 
@@ -101,6 +101,22 @@ private slots:
         for (int i = 0; i < 101; ++i) p.Click("cmdAddFolderEx");
         QCOMPARE(p.panel.ExcludeFolders().size(), std::size_t(100));
         QCOMPARE(p.prompter.informations.last(), kMaximum);
+    }
+
+    void aNewEntryAtTheEndOfALongListScrollsIntoView()
+    {
+        Panel p;
+        for (const char* list : {"lstFolders", "lstFoldersEx"}) {
+            const bool isSearch = QByteArray(list) == "lstFolders";
+            for (int i = 0; i < 40; ++i) {
+                p.Pick(QStringLiteral("/%1/%2").arg(list).arg(i));
+                p.Click(isSearch ? "cmdAddFolder" : "cmdAddFolderEx");
+            }
+            auto* folders = p.Child<QListWidget>(list);
+            QCOMPARE(folders->count(), 40);
+            const QRect last = folders->visualItemRect(folders->item(39));
+            QVERIFY2(folders->viewport()->rect().contains(last), list);
+        }
     }
 
     void searchFoldersAreComparedExactly_data()

@@ -6,5 +6,5 @@ tallowmere_gui_test(WindowScanTest shell/WindowScanTest.cpp shell/ShellTestWindo
 if(TARGET tallowmere_gui)
   add_executable(ScreenshotTour shell/ScreenshotTour.cpp shell/ShellTestWindow.h)
   target_link_libraries(ScreenshotTour PRIVATE tallowmere_gui)
-  target_include_directories(ScreenshotTour PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  target_include_directories(ScreenshotTour PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR})
 endif()

@@ -1,6 +1,7 @@
 // The main window's frame: start-up, step switching, keyboard, menu, layout, exit and the
 // refusals of the Scan command.
 
+#include <QAccessible>
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
@@ -13,14 +14,15 @@
 #include <fstream>
 
 #include "setup/frmSettings.h"
-#include "shell/ClickArea.h"
-#include "shell/PictureButton.h"
+#include "widgets/ClickArea.h"
+#include "widgets/ElidedLabel.h"
+#include "widgets/PictureButton.h"
 #include "shell/StatusPanels.h"
 #include "shell/Step2Panel.h"
 #include "shell/Step3Placeholder.h"
 #include "shell/Toolbar.h"
 #include "shell/frmAbout.h"
-#include "shell/frmImage.h"
+#include "widgets/frmImage.h"
 #include "shell/frmSplash.h"
 #include "shell/ShellTestWindow.h"
 
@@ -43,9 +45,9 @@ class MainWindowTest : public QObject {
 private:
     static void CheckStepShown(const frmMain& window, int step)
     {
-        const PictureButton* buttons[] = {window.imgStep1, window.imgStep2, window.imgStep3};
-        const QWidget* panels[] = {window.picStep1, window.picStep2, window.picStep3};
-        const QWidget* statuses[] = {window.picStep1Status, window.picStep2Status, window.picStep3Status};
+        const PictureButton* buttons[] = {Child<PictureButton>(window, "imgStep1"), Child<PictureButton>(window, "imgStep2"), Child<PictureButton>(window, "imgStep3")};
+        const QWidget* panels[] = {Child<Step1Panel>(window, "picStep1"), Child<Step2Panel>(window, "picStep2"), Child<QWidget>(window, "picStep3")};
+        const QWidget* statuses[] = {Child<QWidget>(window, "picStep1Status"), Child<QWidget>(window, "picStep2Status"), Child<QWidget>(window, "picStep3Status")};
         for (int n = 1; n <= 3; ++n) {
             const QString colour = n == step ? QStringLiteral("imgMainWhite") : QStringLiteral("imgMainBlue");
             QCOMPARE(buttons[n - 1]->NormalPicture(), colour + QString::number(n));
@@ -60,12 +62,12 @@ private slots:
         ShellTestWindow window;
         QCOMPARE(window->windowTitle(), QStringLiteral("Tallowmere"));
         CheckStepShown(*window, 1);
-        QCOMPARE(window->lblSoftwareVersion->text(), QStringLiteral("Tallowmere 1.1"));
-        QCOMPARE(window->lblStep1Message->text(),
+        QCOMPARE(Child<QLabel>(*window, "lblSoftwareVersion")->text(), QStringLiteral("Tallowmere 1.1"));
+        QCOMPARE(Child<QLabel>(*window, "lblStep1Message")->text(),
                  QStringLiteral("Step 1. Select the folders to search for duplicates and click on Scan button."));
-        QCOMPARE(window->lblStep2Message->text(), QStringLiteral("Step 2. Scan Summary"));
-        QCOMPARE(window->lblStep3Message->text(), QStringLiteral("Step 3. Manage Duplicates"));
-        QVERIFY(window->settingsDialog->isHidden());
+        QCOMPARE(Child<QLabel>(*window, "lblStep2Message")->text(), QStringLiteral("Step 2. Scan Summary"));
+        QCOMPARE(Child<QLabel>(*window, "lblStep3Message")->text(), QStringLiteral("Step 3. Manage Duplicates"));
+        QVERIFY(Child<frmSettings>(*window, "frmSettings")->isHidden());
         // Every control answers to its own name.
         for (const char* name : {"picToolbar", "imgStep1", "imgStep2", "imgStep3", "imgMenu", "picStep1", "picStep2",
                                  "picStep3", "picbottom", "picbottomStatus", "picStep1Status", "picStep2Status",
@@ -89,7 +91,7 @@ private slots:
     {
         QFETCH(QList<int>, clicks);
         ShellTestWindow window;
-        PictureButton* buttons[] = {window->imgStep1, window->imgStep2, window->imgStep3};
+        PictureButton* buttons[] = {Child<PictureButton>(*window, "imgStep1"), Child<PictureButton>(*window, "imgStep2"), Child<PictureButton>(*window, "imgStep3")};
         for (int step : clicks) QTest::mouseClick(buttons[step - 1], Qt::LeftButton);
         CheckStepShown(*window, clicks.back());
     }
@@ -97,13 +99,13 @@ private slots:
     void step2BeforeAnyScanShowsTheBanner()
     {
         ShellTestWindow window;
-        QTest::mouseClick(window->imgStep2, Qt::LeftButton);
-        Step2Panel& step2 = *window->picStep2;
-        QVERIFY(!step2.imgReturnStep1->isHidden());
-        for (QWidget* hidden : {static_cast<QWidget*>(step2.lblFilesScannedLabel), static_cast<QWidget*>(step2.lblFilesScanned),
-                                static_cast<QWidget*>(step2.ProgressBar), static_cast<QWidget*>(step2.imgStop),
-                                static_cast<QWidget*>(step2.imgFix), static_cast<QWidget*>(step2.imgRescan),
-                                static_cast<QWidget*>(step2.imgRescanBig), step2.Step2Line1}) {
+        QTest::mouseClick(Child<PictureButton>(*window, "imgStep2"), Qt::LeftButton);
+        Step2Panel& step2 = *Child<Step2Panel>(*window, "picStep2");
+        QVERIFY(!Child<PictureButton>(step2, "imgReturnStep1")->isHidden());
+        for (QWidget* hidden : {static_cast<QWidget*>(Child<QLabel>(step2, "lblFilesScannedLabel")), static_cast<QWidget*>(Child<QLabel>(step2, "lblFilesScanned")),
+                                static_cast<QWidget*>(Child<QProgressBar>(step2, "ProgressBar")), static_cast<QWidget*>(Child<PictureButton>(step2, "imgStop")),
+                                static_cast<QWidget*>(Child<PictureButton>(step2, "imgFix")), static_cast<QWidget*>(Child<PictureButton>(step2, "imgRescan")),
+                                static_cast<QWidget*>(Child<PictureButton>(step2, "imgRescanBig")), Child<QWidget>(step2, "Step2Line1")}) {
             QVERIFY2(hidden->isHidden(), qPrintable(hidden->objectName()));
         }
     }
@@ -119,10 +121,10 @@ private slots:
     {
         QFETCH(int, key);
         ShellTestWindow window;
-        QVERIFY(window->imgStep3->focusPolicy() & Qt::TabFocus);
-        QCOMPARE(window->imgStep3->accessibleName(), window->imgStep3->toolTip());
-        QCOMPARE(window->imgStep1->toolTip(), QStringLiteral("Step 1: Select Folder (s)"));
-        QTest::keyClick(window->imgStep3, Qt::Key(key));
+        QVERIFY(Child<PictureButton>(*window, "imgStep3")->focusPolicy() & Qt::TabFocus);
+        QCOMPARE(Child<PictureButton>(*window, "imgStep3")->accessibleName(), Child<PictureButton>(*window, "imgStep3")->toolTip());
+        QCOMPARE(Child<PictureButton>(*window, "imgStep1")->toolTip(), QStringLiteral("Step 1: Select Folder (s)"));
+        QTest::keyClick(Child<PictureButton>(*window, "imgStep3"), Qt::Key(key));
         CheckStepShown(*window, 3);
     }
 
@@ -130,18 +132,70 @@ private slots:
     {
         ShellTestWindow window;
         QStringList captions;
-        for (const QAction* action : window->mnuMenu->actions()) captions << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        for (const QAction* action : Child<QMenu>(*window, "mnuMenu")->actions()) captions << (action->isSeparator() ? QStringLiteral("-") : action->text());
         QCOMPARE(captions, (QStringList{"&Settings...", "-", "&About", "Check for &New Version", "Online Tutorials", "-", "E&xit"}));
-        QCOMPARE(window->imgMenu->toolTip(), QStringLiteral("Menu"));
+        QCOMPARE(Child<PictureButton>(*window, "imgMenu")->toolTip(), QStringLiteral("Menu"));
     }
 
     void menuButtonOpensTheMenuFromTheKeyboard()
     {
         ShellTestWindow window;
-        QCOMPARE(window->imgMenu->accessibleName(), QStringLiteral("Menu"));
-        QTest::keyClick(window->imgMenu, Qt::Key_Space);
-        QVERIFY(window->mnuMenu->isVisible());
-        window->mnuMenu->close();
+        QCOMPARE(Child<PictureButton>(*window, "imgMenu")->accessibleName(), QStringLiteral("Menu"));
+        QTest::keyClick(Child<PictureButton>(*window, "imgMenu"), Qt::Key_Space);
+        QVERIFY(Child<QMenu>(*window, "mnuMenu")->isVisible());
+        Child<QMenu>(*window, "mnuMenu")->close();
+    }
+
+    void menuButtonIsNotLeftLitOrDownWhenItsMenuCloses()
+    {
+        ShellTestWindow window;
+        PictureButton* menuButton = Child<PictureButton>(*window, "imgMenu");
+        QTest::mousePress(menuButton, Qt::LeftButton);
+        QMenu* menu = Child<QMenu>(*window, "mnuMenu");
+        QVERIFY(menu->isVisible());
+        menu->close();
+        QVERIFY(!menuButton->isDown());
+        QVERIFY(!menuButton->IsLit());
+    }
+
+    void aClickLeavesNoFocusBehindButTabShowsIt()
+    {
+        ShellTestWindow window;
+        PictureButton* step3 = Child<PictureButton>(*window, "imgStep3");
+        QTest::mouseClick(step3, Qt::LeftButton);
+        QVERIFY(!step3->hasFocus());
+        QVERIFY(!step3->IsLit());
+        Child<PictureButton>(*window, "imgStep2")->setFocus(Qt::TabFocusReason);
+        QVERIFY(Child<PictureButton>(*window, "imgStep2")->hasFocus());
+        QVERIFY(!Child<PictureButton>(*window, "imgStep2")->IsLit());  // focus is a ring, not the lit picture
+    }
+
+    void informationLabelsAreReadByTheirText()
+    {
+        ShellTestWindow window;
+        window.PrepareScan(window.configHome.Root(), QStringLiteral("*.JPG;*.PNG;"));
+        const auto nameOf = [](QWidget* widget) { return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name); };
+        QCOMPARE(nameOf(Child<QLabel>(*window, "lblIncludeFormats")), QStringLiteral("*.JPG;*.PNG;"));
+        window.ClickScan();
+        for (const char* figure : {"lblFilesScanned", "lblDuplicates", "lblSpaceUsed", "lblDuplicateGroup", "lblTotalFiles"}) {
+            QLabel* label = Child<QLabel>(*window, figure);
+            QCOMPARE(nameOf(label), label->text());
+        }
+        QCOMPARE(nameOf(Child<QLabel>(*window, "lblStep2Message")), Child<QLabel>(*window, "lblStep2Message")->text());
+    }
+
+    void aLongFolderMessageKeepsTheEndOfThePath()
+    {
+        ShellTestWindow window;
+        window->resize(window->minimumSize());
+        auto* message = Child<ElidedLabel>(*window, "lblStep2Message");
+        const QString path = QStringLiteral("/photos/") + QString(300, QLatin1Char('x')) + QStringLiteral("/holiday-2019");
+        message->SetWholeText(QStringLiteral("Reading folder: ") + path);
+        const QString shown = message->ShownText();
+        QVERIFY(shown.contains(QChar(0x2026)));
+        QVERIFY(shown.startsWith(QStringLiteral("Reading folder: ")));
+        QVERIFY(shown.endsWith(QStringLiteral("/holiday-2019")));
+        QCOMPARE(message->text(), QStringLiteral("Reading folder: ") + path);
     }
 
     void everyWebLinkOpensTheProductPage()
@@ -151,9 +205,9 @@ private slots:
         const frmImage images;
         frmSplash splash(images);
         frmAbout about(images, nullptr);
-        window->mnuNewVersion->trigger();
-        window->mnuTutorials->trigger();
-        window->picStep2->imgReturnStep1->click();
+        Child<QAction>(*window, "mnuNewVersion")->trigger();
+        Child<QAction>(*window, "mnuTutorials")->trigger();
+        Child<PictureButton>(*window, "imgReturnStep1")->click();
         splash.Image1->click();
         about.Image1->click();
         QCOMPARE(browser.opened.size(), 5);
@@ -168,14 +222,14 @@ private slots:
         int shownMaxResults = 0;
         bool wasModal = false;
         QTimer::singleShot(0, [&] {
-            shownMaxResults = window->settingsDialog->Options().sldMaxResults;
-            wasModal = window->settingsDialog->isModal() && window->settingsDialog->isVisible();
-            window->settingsDialog->reject();
+            shownMaxResults = Child<frmSettings>(*window, "frmSettings")->Options().sldMaxResults;
+            wasModal = Child<frmSettings>(*window, "frmSettings")->isModal() && Child<frmSettings>(*window, "frmSettings")->isVisible();
+            Child<frmSettings>(*window, "frmSettings")->reject();
         });
-        window->mnuSettings->trigger();
+        Child<QAction>(*window, "mnuSettings")->trigger();
         QCOMPARE(shownMaxResults, 7000);
         QVERIFY(wasModal);
-        QVERIFY(window->settingsDialog->isHidden());
+        QVERIFY(Child<frmSettings>(*window, "frmSettings")->isHidden());
     }
 
     void aboutItemShowsTheAboutWindow()
@@ -188,7 +242,7 @@ private slots:
             caption = about->windowTitle();
             about->close();
         });
-        window->mnuAbout->trigger();
+        Child<QAction>(*window, "mnuAbout")->trigger();
         QCOMPARE(caption, QStringLiteral("About Tallowmere"));
     }
 
@@ -196,7 +250,7 @@ private slots:
     {
         ShellTestWindow window;
         QSignalSpy unloaded(window.window.get(), &frmMain::unloaded);
-        window->mnuExit->trigger();
+        Child<QAction>(*window, "mnuExit")->trigger();
         QVERIFY(!window->isVisible());
         QCOMPARE(unloaded.count(), 1);
         QVERIFY(window.prompter.questions.isEmpty());
@@ -213,12 +267,12 @@ private slots:
     {
         QFETCH(QString, includeText);
         ShellTestWindow window;
-        window->picStep1->SetFormatTexts(includeText, QString());
+        Child<Step1Panel>(*window, "picStep1")->SetFormatTexts(includeText, QString());
         window.ClickScan();
         QCOMPARE(window.prompter.informations,
                  QStringList{QStringLiteral("Please Add Folder under the Search Folders before you proceed!")});
         CheckStepShown(*window, 1);
-        QVERIFY(window->picStep2->imgStop->isHidden());
+        QVERIFY(Child<PictureButton>(*window, "imgStop")->isHidden());
     }
 
     void scanRefusesWithoutIncludeFormat()
@@ -226,12 +280,12 @@ private slots:
         ShellTestWindow window;
         TempTree photos;
         window.AddSearchFolder(photos.Root());
-        window->picStep1->SetFormatTexts(QString(), QStringLiteral("*.JPG;"));
+        Child<Step1Panel>(*window, "picStep1")->SetFormatTexts(QString(), QStringLiteral("*.JPG;"));
         window.ClickScan();
         QCOMPARE(window.prompter.informations,
                  QStringList{QStringLiteral("Please select the format to be included for search!")});
         CheckStepShown(*window, 1);
-        QVERIFY(window->mnuSettings->isEnabled());
+        QVERIFY(Child<QAction>(*window, "mnuSettings")->isEnabled());
     }
 
     void oddSettingsFileNeverStopsTheStart_data()
@@ -257,7 +311,7 @@ private slots:
         frmMain window(QString::fromStdString(configHome.Root()), prompter);
         window.show();
         CheckStepShown(window, 1);
-        QVERIFY(window.settingsDialog->isHidden());
+        QVERIFY(Child<frmSettings>(window, "frmSettings")->isHidden());
     }
 
     void windowKeepsItsMinimumSizeAndFitsEveryStep()
@@ -267,17 +321,17 @@ private slots:
         QVERIFY(window->width() >= 865 && window->height() >= 580);
         window->resize(1100, 760);
         QTest::qWait(0);
-        QCOMPARE(window->picStep1->geometry(), window->picStep2->geometry());
-        QCOMPARE(window->picStep3->geometry(), window->picStep2->geometry());
-        QCOMPARE(window->picStep2->geometry(), QRect(8, 64, 1100 - 16, 760 - 139));
-        QCOMPARE(window->picbottomStatus->geometry().bottom(), 759);
-        QCOMPARE(window->picToolbar->width(), 1100);
+        QCOMPARE(Child<Step1Panel>(*window, "picStep1")->geometry(), Child<Step2Panel>(*window, "picStep2")->geometry());
+        QCOMPARE(Child<QWidget>(*window, "picStep3")->geometry(), Child<Step2Panel>(*window, "picStep2")->geometry());
+        QCOMPARE(Child<Step2Panel>(*window, "picStep2")->geometry(), QRect(8, 64, 1100 - 16, 760 - 139));
+        QCOMPARE(Child<QWidget>(*window, "picbottomStatus")->geometry().bottom(), 759);
+        QCOMPARE(Child<QWidget>(*window, "picToolbar")->width(), 1100);
         // Step 2, hidden, is already fitted: the small Rescan sits at the right, the bar spans the panel.
-        const Step2Panel& step2 = *window->picStep2;
-        QCOMPARE(step2.imgRescan->geometry().right() + 1, step2.width() - 10);
-        QCOMPARE(step2.ProgressBar->geometry().left(), 8);
-        QCOMPARE(step2.ProgressBar->geometry().right() + 1, step2.width() - 16);
-        QVERIFY(qAbs(step2.imgStop->geometry().center().x() - step2.width() / 2) <= 1);
+        const Step2Panel& step2 = *Child<Step2Panel>(*window, "picStep2");
+        QCOMPARE(Child<PictureButton>(step2, "imgRescan")->geometry().right() + 1, step2.width() - 10);
+        QCOMPARE(Child<QProgressBar>(step2, "ProgressBar")->geometry().left(), 8);
+        QCOMPARE(Child<QProgressBar>(step2, "ProgressBar")->geometry().right() + 1, step2.width() - 16);
+        QVERIFY(qAbs(Child<PictureButton>(step2, "imgStop")->geometry().center().x() - step2.width() / 2) <= 1);
     }
 
     void aboutAndSplashCarryTheirCaptions()

@@ -11,10 +11,10 @@
 
 #include "setup/frmFormats.h"
 #include "setup/frmSettings.h"
-#include "shell/PictureButton.h"
+#include "widgets/PictureButton.h"
 #include "shell/Step2Panel.h"
 #include "shell/frmAbout.h"
-#include "shell/frmImage.h"
+#include "widgets/frmImage.h"
 #include "shell/frmSplash.h"
 #include "shell/ShellTestWindow.h"
 
@@ -98,20 +98,20 @@ int main(int argc, char** argv)
     const std::string folder = SampleTree(photos);
     window.PrepareScan(folder, QStringLiteral("*.JPG;*.JPEG;*.PNG;*.GIF;*.BMP;"));
     window.prompter.folders.push_back(QString::fromStdString(photos.Folder("Pictures/album1")));
-    window->picStep1->AddExcludeFolder();
+    Child<Step1Panel>(*window, "picStep1")->AddExcludeFolder();
     QApplication::processEvents();
     Save(*window, "step1.png");
 
-    frmFormats formats(*window->picStep1, window.prompter, window->SettingsFolder(), window.window.get());
+    frmFormats formats(*Child<Step1Panel>(*window, "picStep1"), window.prompter, window->SettingsFolder(), window.window.get());
     formats.LoadFormatChecks();
     formats.show();
     Save(formats, "formats.png");
     formats.hide();
-    window->settingsDialog->show();
-    Save(*window->settingsDialog, "settings.png");
-    window->settingsDialog->hide();
+    Child<frmSettings>(*window, "frmSettings")->show();
+    Save(*Child<frmSettings>(*window, "frmSettings"), "settings.png");
+    Child<frmSettings>(*window, "frmSettings")->hide();
 
-    window->imgStep2->click();
+    Child<PictureButton>(*window, "imgStep2")->click();
     QApplication::processEvents();
     Save(*window, "step2-start.png");
 
@@ -120,12 +120,12 @@ int main(int argc, char** argv)
         QApplication::processEvents();
         Save(*window, "step2-running.png");
     };
-    QTimer::singleShot(0, [&] { window->picStep2->imgStop->click(); });
+    QTimer::singleShot(0, [&] { Child<PictureButton>(*window, "imgStop")->click(); });
     window.ClickScan();
     QApplication::processEvents();
     Save(*window, "step2-done.png");
 
-    window->imgStep3->click();
+    Child<PictureButton>(*window, "imgStep3")->click();
     QApplication::processEvents();
     Save(*window, "step3.png");
     return 0;

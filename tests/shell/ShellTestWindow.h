@@ -10,6 +10,7 @@
 
 #include "setup/Step1Panel.h"
 #include "shell/frmMain.h"
+#include "support/FindChild.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempTree.h"
 
@@ -30,15 +31,15 @@ public:
     void AddSearchFolder(const std::string& folder)
     {
         prompter.folders.push_back(QString::fromStdString(folder));
-        window->picStep1->AddSearchFolder();
+        Child<Step1Panel>(*window, "picStep1")->AddSearchFolder();
     }
 
     // Sub-folders on, the include text set: ready for a scan of the given folder.
     void PrepareScan(const std::string& folder, const QString& includeText = QStringLiteral("*.JPG;"))
     {
         AddSearchFolder(folder);
-        if (!window->picStep1->IsCheckSubFolders()) window->picStep1->ToggleSubFolderSwitch();
-        window->picStep1->SetFormatTexts(includeText, QString());
+        if (!Child<Step1Panel>(*window, "picStep1")->IsCheckSubFolders()) Child<Step1Panel>(*window, "picStep1")->ToggleSubFolderSwitch();
+        Child<Step1Panel>(*window, "picStep1")->SetFormatTexts(includeText, QString());
     }
 
     QAbstractButton* Button(const char* name) const { return window->findChild<QAbstractButton*>(QString::fromLatin1(name)); }

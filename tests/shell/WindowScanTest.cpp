@@ -11,7 +11,7 @@
 #include <functional>
 
 #include "scan/Formatting.h"
-#include "shell/PictureButton.h"
+#include "widgets/PictureButton.h"
 #include "shell/Step2Panel.h"
 #include "shell/Step3Placeholder.h"
 #include "shell/Toolbar.h"
@@ -50,18 +50,18 @@ void WhenScanYields(std::function<void()> action) { QTimer::singleShot(0, std::m
 
 void CheckEndState(const frmMain& window, bool isAborted)
 {
-    const Step2Panel& step2 = *window.picStep2;
-    QCOMPARE(window.lblStep2Message->text(), isAborted ? QStringLiteral("Search aborted. Click on Rescan to start a new scan.")
+    const Step2Panel& step2 = *Child<Step2Panel>(window, "picStep2");
+    QCOMPARE(Child<QLabel>(window, "lblStep2Message")->text(), isAborted ? QStringLiteral("Search aborted. Click on Rescan to start a new scan.")
                                                        : QStringLiteral("Scan completed. Click on Step 3 to fix the duplicates."));
-    QCOMPARE(step2.imgRescanBig->isHidden(), !isAborted);
-    QCOMPARE(step2.imgFix->isHidden(), isAborted);
-    QCOMPARE(step2.imgRescan->isHidden(), isAborted);
-    QVERIFY(step2.imgStop->isHidden());
+    QCOMPARE(Child<PictureButton>(step2, "imgRescanBig")->isHidden(), !isAborted);
+    QCOMPARE(Child<PictureButton>(step2, "imgFix")->isHidden(), isAborted);
+    QCOMPARE(Child<PictureButton>(step2, "imgRescan")->isHidden(), isAborted);
+    QVERIFY(Child<PictureButton>(step2, "imgStop")->isHidden());
     QCOMPARE(step2.Progress(), 100.0);
-    QCOMPARE(step2.ProgressBar->value(), 100);
-    QCOMPARE(window.lblTimeRemaining->text(), QStringLiteral("Time Remaining: 00:00:00"));
-    QVERIFY(window.mnuSettings->isEnabled());
-    for (const PictureButton* button : {window.imgStep1, window.imgStep2, window.imgStep3}) QVERIFY(button->isEnabled());
+    QCOMPARE(Child<QProgressBar>(step2, "ProgressBar")->value(), 100);
+    QCOMPARE(Child<QLabel>(window, "lblTimeRemaining")->text(), QStringLiteral("Time Remaining: 00:00:00"));
+    QVERIFY(Child<QAction>(window, "mnuSettings")->isEnabled());
+    for (const PictureButton* button : {Child<PictureButton>(window, "imgStep1"), Child<PictureButton>(window, "imgStep2"), Child<PictureButton>(window, "imgStep3")}) QVERIFY(button->isEnabled());
     QVERIFY(!window.IsScanRunning());
 }
 
@@ -79,16 +79,16 @@ private slots:
 
         QVERIFY(window.prompter.informations.isEmpty());
         CheckEndState(*window, false);
-        const Step2Panel& step2 = *window->picStep2;
-        QCOMPARE(step2.lblTotalFiles->text(), QStringLiteral("5"));
-        QCOMPARE(step2.lblFilesScanned->text(), QStringLiteral("5"));
-        QCOMPARE(step2.lblDuplicates->text(), QStringLiteral("4"));
-        QCOMPARE(step2.lblDuplicateGroup->text(), QStringLiteral("2"));
-        QCOMPARE(step2.lblSpaceUsed->text(), QString::fromStdString(FormatSize(10000, LocaleDecimalSeparator())));
-        QVERIFY(step2.imgReturnStep1->isHidden());
-        QVERIFY(!step2.lblFilesScannedLabel->isHidden());
-        QVERIFY(window->lblElapsedTime->text().startsWith(QStringLiteral("Elapsed Time: 00:00:")));
-        QVERIFY(!window->picStep2->isHidden());
+        const Step2Panel& step2 = *Child<Step2Panel>(*window, "picStep2");
+        QCOMPARE(Child<QLabel>(step2, "lblTotalFiles")->text(), QStringLiteral("5"));
+        QCOMPARE(Child<QLabel>(step2, "lblFilesScanned")->text(), QStringLiteral("5"));
+        QCOMPARE(Child<QLabel>(step2, "lblDuplicates")->text(), QStringLiteral("4"));
+        QCOMPARE(Child<QLabel>(step2, "lblDuplicateGroup")->text(), QStringLiteral("2"));
+        QCOMPARE(Child<QLabel>(step2, "lblSpaceUsed")->text(), QString::fromStdString(FormatSize(10000, LocaleDecimalSeparator())));
+        QVERIFY(Child<PictureButton>(step2, "imgReturnStep1")->isHidden());
+        QVERIFY(!Child<QLabel>(step2, "lblFilesScannedLabel")->isHidden());
+        QVERIFY(Child<QLabel>(*window, "lblElapsedTime")->text().startsWith(QStringLiteral("Elapsed Time: 00:00:")));
+        QVERIFY(!Child<Step2Panel>(*window, "picStep2")->isHidden());
         QCOMPARE(window->LastScan().DuplicateList.size(), std::size_t{4});
     }
 
@@ -98,27 +98,27 @@ private slots:
         TempTree tree;
         window.PrepareScan(PhotoTree(tree));
         window.ClickScan();
-        QTest::mouseClick(window->picStep2->imgRescan, Qt::LeftButton);
-        QVERIFY(!window->picStep1->isHidden());
+        QTest::mouseClick(Child<PictureButton>(*window, "imgRescan"), Qt::LeftButton);
+        QVERIFY(!Child<Step1Panel>(*window, "picStep1")->isHidden());
 
         // Seen from inside the second scan, at its stop question: the previous end state is gone.
         window.prompter.onQuestion = [&](const QString&) {
-            const Step2Panel& step2 = *window->picStep2;
-            QVERIFY(step2.imgFix->isHidden());
-            QVERIFY(step2.imgRescan->isHidden());
-            QVERIFY(!step2.imgStop->isHidden());
-            QVERIFY(!window->imgStep1->isEnabled());
-            QCOMPARE(window->lblTimeRemaining->text(), QStringLiteral("Time Remaining: Calculating..."));
-            QCOMPARE(step2.lblDuplicates->text(), QStringLiteral("0"));
-            QCOMPARE(step2.lblSpaceUsed->text(), QStringLiteral("0 MB"));
-            QCOMPARE(step2.lblDuplicateGroup->text(), QStringLiteral("0"));
+            const Step2Panel& step2 = *Child<Step2Panel>(*window, "picStep2");
+            QVERIFY(Child<PictureButton>(step2, "imgFix")->isHidden());
+            QVERIFY(Child<PictureButton>(step2, "imgRescan")->isHidden());
+            QVERIFY(!Child<PictureButton>(step2, "imgStop")->isHidden());
+            QVERIFY(!Child<PictureButton>(*window, "imgStep1")->isEnabled());
+            QCOMPARE(Child<QLabel>(*window, "lblTimeRemaining")->text(), QStringLiteral("Time Remaining: Calculating..."));
+            QCOMPARE(Child<QLabel>(step2, "lblDuplicates")->text(), QStringLiteral("0"));
+            QCOMPARE(Child<QLabel>(step2, "lblSpaceUsed")->text(), QStringLiteral("0 MB"));
+            QCOMPARE(Child<QLabel>(step2, "lblDuplicateGroup")->text(), QStringLiteral("0"));
             QCOMPARE(step2.Progress(), 0.0);
         };
-        WhenScanYields([&] { window->picStep2->imgStop->click(); });
+        WhenScanYields([&] { Child<PictureButton>(*window, "imgStop")->click(); });
         window.ClickScan();
         QCOMPARE(window.prompter.questions.size(), 1);
         CheckEndState(*window, false);
-        QCOMPARE(window->picStep2->lblDuplicates->text(), QStringLiteral("4"));
+        QCOMPARE(Child<QLabel>(*window, "lblDuplicates")->text(), QStringLiteral("4"));
     }
 
     void stopThenNoLetsTheScanGoOn()
@@ -129,12 +129,12 @@ private slots:
         bool isSettingsEnabledBeforeStop = true;
         bool isSettingsEnabledAtQuestion = false;
         window.prompter.answers = {false};
-        window.prompter.onQuestion = [&](const QString&) { isSettingsEnabledAtQuestion = window->mnuSettings->isEnabled(); };
+        window.prompter.onQuestion = [&](const QString&) { isSettingsEnabledAtQuestion = Child<QAction>(*window, "mnuSettings")->isEnabled(); };
         // Pressed twice before the next checkpoint: one question.
         WhenScanYields([&] {
-            isSettingsEnabledBeforeStop = window->mnuSettings->isEnabled();
-            window->picStep2->imgStop->click();
-            window->picStep2->imgStop->click();
+            isSettingsEnabledBeforeStop = Child<QAction>(*window, "mnuSettings")->isEnabled();
+            Child<PictureButton>(*window, "imgStop")->click();
+            Child<PictureButton>(*window, "imgStop")->click();
         });
         window.ClickScan();
 
@@ -142,8 +142,8 @@ private slots:
         QVERIFY(!isSettingsEnabledBeforeStop);
         QVERIFY(isSettingsEnabledAtQuestion);
         CheckEndState(*window, false);
-        QCOMPARE(window->picStep2->lblTotalFiles->text(), QStringLiteral("31"));
-        QCOMPARE(window->picStep2->lblDuplicateGroup->text(), QStringLiteral("1"));
+        QCOMPARE(Child<QLabel>(*window, "lblTotalFiles")->text(), QStringLiteral("31"));
+        QCOMPARE(Child<QLabel>(*window, "lblDuplicateGroup")->text(), QStringLiteral("1"));
     }
 
     void stopThenYesAbortsTheScan()
@@ -152,16 +152,16 @@ private slots:
         TempTree tree;
         window.PrepareScan(ManyFolders(tree));
         window.prompter.answers = {true};
-        WhenScanYields([&] { QTest::keyClick(window->picStep2->imgStop, Qt::Key_Space); });
+        WhenScanYields([&] { QTest::keyClick(Child<PictureButton>(*window, "imgStop"), Qt::Key_Space); });
         window.ClickScan();
 
         QCOMPARE(window.prompter.questions.size(), 1);
         CheckEndState(*window, true);
-        QVERIFY(window->picStep2->lblTotalFiles->text().toInt() < 31);
+        QVERIFY(Child<QLabel>(*window, "lblTotalFiles")->text().toInt() < 31);
         // Rescan leads back to Step 1 and nothing else.
-        QTest::mouseClick(window->picStep2->imgRescanBig, Qt::LeftButton);
-        QVERIFY(!window->picStep1->isHidden());
-        QVERIFY(window->picStep2->isHidden());
+        QTest::mouseClick(Child<PictureButton>(*window, "imgRescanBig"), Qt::LeftButton);
+        QVERIFY(!Child<Step1Panel>(*window, "picStep1")->isHidden());
+        QVERIFY(Child<Step2Panel>(*window, "picStep2")->isHidden());
     }
 
     void runningScanIgnoresStepsAndASecondScan()
@@ -171,17 +171,17 @@ private slots:
         window.PrepareScan(ManyFolders(tree));
         bool isStep2StillShown = false;
         WhenScanYields([&] {
-            window->imgStep1->click();
+            Child<PictureButton>(*window, "imgStep1")->click();
             window->ShowStep3();
-            emit window->picStep1->scanClicked();
-            isStep2StillShown = !window->picStep2->isHidden() && window->picStep1->isHidden() && window->picStep3->isHidden();
+            emit Child<Step1Panel>(*window, "picStep1")->scanClicked();
+            isStep2StillShown = !Child<Step2Panel>(*window, "picStep2")->isHidden() && Child<Step1Panel>(*window, "picStep1")->isHidden() && Child<QWidget>(*window, "picStep3")->isHidden();
         });
         window.ClickScan();
 
         QVERIFY(isStep2StillShown);
         QVERIFY(window.prompter.informations.isEmpty());
         CheckEndState(*window, false);
-        QCOMPARE(window->picStep2->lblTotalFiles->text(), QStringLiteral("31"));
+        QCOMPARE(Child<QLabel>(*window, "lblTotalFiles")->text(), QStringLiteral("31"));
     }
 
     void exitDuringScanAsksInsteadOfClosing_data()
@@ -199,7 +199,7 @@ private slots:
         window.PrepareScan(ManyFolders(tree));
         window.prompter.answers = {answer};
         QSignalSpy unloaded(window.window.get(), &frmMain::unloaded);
-        WhenScanYields([&] { window->mnuExit->trigger(); });
+        WhenScanYields([&] { Child<QAction>(*window, "mnuExit")->trigger(); });
         window.ClickScan();
 
         QCOMPARE(window.prompter.questions, QStringList{QStringLiteral("Do you want to stop the search?")});
@@ -248,8 +248,22 @@ private slots:
         window.PrepareScan(tree.Folder("empty"));
         window.ClickScan();
         CheckEndState(*window, false);
-        QCOMPARE(window->picStep2->lblTotalFiles->text(), QStringLiteral("0"));
-        QCOMPARE(window->picStep2->lblDuplicates->text(), QStringLiteral("0"));
+        QCOMPARE(Child<QLabel>(*window, "lblTotalFiles")->text(), QStringLiteral("0"));
+        QCOMPARE(Child<QLabel>(*window, "lblDuplicates")->text(), QStringLiteral("0"));
+    }
+
+    void spaceUsedReadsZeroMegabytesUntilAGroupForms()
+    {
+        ShellTestWindow window;
+        TempTree tree;
+        tree.File("photos/a.jpg", std::string(3000, 'a'));
+        tree.File("photos/b.jpg", std::string(3000, 'b'));
+        tree.File("photos/c.jpg", std::string(5000, 'c'));
+        window.PrepareScan(tree.Folder("photos"));
+        window.ClickScan();
+        CheckEndState(*window, false);
+        QCOMPARE(Child<QLabel>(*window, "lblFilesScanned")->text(), QStringLiteral("3"));
+        QCOMPARE(Child<QLabel>(*window, "lblSpaceUsed")->text(), QStringLiteral("0 MB"));
     }
 };
 

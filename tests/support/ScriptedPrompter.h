@@ -6,7 +6,7 @@
 #include <deque>
 #include <functional>
 
-#include "shell/Prompter.h"
+#include "widgets/Prompter.h"
 
 namespace tallowmere::testing {
 

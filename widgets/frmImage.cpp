@@ -1,4 +1,4 @@
-#include "shell/frmImage.h"
+#include "widgets/frmImage.h"
 
 #include <QFile>
 #include <QPainter>

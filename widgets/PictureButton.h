@@ -1,10 +1,12 @@
 #pragma once
 // A button that paints a picture of the store: its normal picture, and its lit picture while the
-// pointer is over it or it has the keyboard focus. Its tool tip is also its accessible name.
-// Space and Enter press it.
+// pointer is over it or it is held down. Tab reaches it and draws a focus ring; Space and Enter
+// press it. Its tool tip is also its accessible name.
 
 #include <QAbstractButton>
 #include <QString>
+
+class QPainter;
 
 namespace tallowmere {
 
@@ -21,17 +23,20 @@ public:
     bool IsLit() const { return isLit_; }
     QString NormalPicture() const { return normal_; }
 
+    // After a pop-up that took the pointer closes: not held down, lit only if the pointer is over it.
+    void ResetPointerState();
+
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void PaintFocusRing(QPainter& painter) const;
+
     const frmImage& images_;
     QString normal_;
     QString lit_;

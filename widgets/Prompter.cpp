@@ -1,5 +1,6 @@
-#include "shell/Prompter.h"
+#include "widgets/Prompter.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -24,7 +25,8 @@ bool DialogPrompter::Question(QWidget* parent, const QString& text)
 
 QString DialogPrompter::BrowseForFolder(QWidget* parent, const QString& title)
 {
-    return QFileDialog::getExistingDirectory(parent, title, QString(), QFileDialog::ShowDirsOnly);
+    // Opens on the user's home folder, the desktop's place for personal files, with nothing chosen.
+    return QFileDialog::getExistingDirectory(parent, title, QDir::homePath(), QFileDialog::ShowDirsOnly);
 }
 
 QString DialogPrompter::SaveFileName(QWidget* parent, const QString& title, const QString& filter)

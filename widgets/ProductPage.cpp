@@ -1,4 +1,4 @@
-#include "shell/ProductPage.h"
+#include "widgets/ProductPage.h"
 
 #include <QDesktopServices>
 #include <QUrl>

@@ -1,10 +1,12 @@
-#include "shell/PictureButton.h"
+#include "widgets/PictureButton.h"
 
+#include <QCursor>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QStyleOptionFocusRect>
 
-#include "shell/frmImage.h"
+#include "widgets/Colours.h"
+#include "widgets/frmImage.h"
 
 namespace tallowmere {
 
@@ -14,7 +16,8 @@ PictureButton::PictureButton(const frmImage& images, const QString& normalPictur
 {
     setToolTip(toolTip);
     setAccessibleName(toolTip);
-    setFocusPolicy(Qt::StrongFocus);
+    // Reached by Tab; a click does not take the focus, so no ring is left behind after a click.
+    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
 }
 
@@ -40,11 +43,24 @@ void PictureButton::paintEvent(QPaintEvent*)
     const QString& name = (isLit_ || isDown()) && !lit_.isEmpty() ? lit_ : normal_;
     painter.drawPixmap(0, 0, images_.Picture(name, size(), devicePixelRatioF()));
     if (!isEnabled()) painter.fillRect(rect(), QColor(255, 255, 255, 110));
-    if (hasFocus()) {
-        QPen pen(QColor(0x14, 0x77, 0x98), 1, Qt::DotLine);
-        painter.setPen(pen);
-        painter.drawRect(rect().adjusted(0, 0, -1, -1));
-    }
+    if (hasFocus()) PaintFocusRing(painter);
+}
+
+void PictureButton::PaintFocusRing(QPainter& painter) const
+{
+    // A caption-blue ring with a white inner edge reads on the white panels and the blue toolbar alike.
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(kCaptionBlue, 2));
+    painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
+    painter.setPen(QPen(Qt::white, 1));
+    painter.drawRoundedRect(QRectF(rect()).adjusted(2.5, 2.5, -2.5, -2.5), 3, 3);
+}
+
+void PictureButton::ResetPointerState()
+{
+    setDown(false);
+    SetLit(rect().contains(mapFromGlobal(QCursor::pos())));
 }
 
 void PictureButton::enterEvent(QEnterEvent* event)
@@ -57,18 +73,6 @@ void PictureButton::leaveEvent(QEvent* event)
 {
     SetLit(false);
     QAbstractButton::leaveEvent(event);
-}
-
-void PictureButton::focusInEvent(QFocusEvent* event)
-{
-    SetLit(true);
-    QAbstractButton::focusInEvent(event);
-}
-
-void PictureButton::focusOutEvent(QFocusEvent* event)
-{
-    SetLit(false);
-    QAbstractButton::focusOutEvent(event);
 }
 
 void PictureButton::keyPressEvent(QKeyEvent* event)

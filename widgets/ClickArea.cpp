@@ -1,4 +1,4 @@
-#include "shell/ClickArea.h"
+#include "widgets/ClickArea.h"
 
 namespace tallowmere {
 
