@@ -16,7 +16,7 @@
 #include "app/ScanCommandLine.h"
 #include "fileops/DuplicateListText.h"
 #include "scan/Formatting.h"
-#include "scan/ResultOrder.h"
+#include "results/ResultOrder.h"
 #include "scan/RunScan.h"
 
 namespace {

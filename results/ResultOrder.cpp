@@ -1,4 +1,4 @@
-#include "scan/ResultOrder.h"
+#include "results/ResultOrder.h"
 
 #include <algorithm>
 #include <numeric>
