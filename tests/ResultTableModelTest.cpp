@@ -5,6 +5,7 @@
 #include <QBrush>
 #include <QFont>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTableView>
 #include <QtTest>
 
@@ -189,7 +190,7 @@ private slots:
         for (int r = 0; r < 5; ++r) QCOMPARE(model.data(model.index(r, Col(ResultColumn::FullPath))).toString(), paths[r]);
     }
 
-    void SpaceInTheViewTicksTheFocusedRow()
+    void TheViewTicksByKeyAndByClick()
     {
         ResultTableModel model;
         model.Load(BuildResultList(FiveFiles()));
@@ -203,6 +204,13 @@ private slots:
         QTest::keyClick(view.viewport(), Qt::Key_Space);
         QCOMPARE(checked.count(), 1);
         QVERIFY(model.List().rows[0].isChecked);
+
+        // A click on the box of a ticked row unticks it.
+        const QRect cell = view.visualRect(model.index(1, 0));
+        const QPoint box(cell.left() + view.style()->pixelMetric(QStyle::PM_IndicatorWidth) / 2 + 3, cell.center().y());
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, box);
+        QCOMPARE(checked.count(), 2);
+        QVERIFY(!model.List().rows[1].isChecked);
     }
 };
 
