@@ -1,5 +1,5 @@
 # The plain engine basics: texts of sizes and durations, names, the settings file, formats,
-# search roots and options, clock and stop prompt, results order and the list text.
+# search roots and options, clock and stop prompt and the list text.
 tallowmere_engine_test(FormattingTest FormattingTest.cpp)
 tallowmere_engine_test(NameAndTextTest NameAndTextTest.cpp)
 tallowmere_engine_test(IniFileTest IniFileTest.cpp)

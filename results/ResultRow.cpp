@@ -1,0 +1,40 @@
+#include "results/ResultRow.h"
+
+namespace tallowmere {
+
+BandColour GroupRowColour(int64_t group)
+{
+    return group % 2 != 0 ? BandColour::Blue : BandColour::White;
+}
+
+Rgb BandRgb(BandColour band)
+{
+    return band == BandColour::Blue ? kBandBlueRgb : kBandWhiteRgb;
+}
+
+std::string CellText(const ResultRow& row, ResultColumn column)
+{
+    switch (column) {
+    case ResultColumn::Check: return std::string();
+    case ResultColumn::FileName: return std::string(row.FileName());
+    case ResultColumn::Path: return std::string(row.FolderPath());
+    case ResultColumn::Group: return std::to_string(row.lngGroup);
+    case ResultColumn::Size: return row.strSize;
+    case ResultColumn::SizeByte: return std::to_string(row.sngSize);
+    case ResultColumn::FullPath: return row.strFullPath;
+    case ResultColumn::Managed: return row.isManaged ? "Yes" : "No";
+    }
+    return std::string();
+}
+
+bool IsOriginal(const ResultList& list, std::size_t position)
+{
+    if (position >= list.rows.size() || list.rows[position].isManaged) return false;
+    const int64_t group = list.rows[position].lngGroup;
+    for (std::size_t p = position; p > 0 && list.rows[p - 1].lngGroup == group; --p) {
+        if (!list.rows[p - 1].isManaged) return false;
+    }
+    return true;
+}
+
+}  // namespace tallowmere

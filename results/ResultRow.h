@@ -1,0 +1,95 @@
+#pragma once
+// One row of the results list and the list that holds them. A row keeps the data of its eight
+// cells rather than their texts: the file name and folder are views into the full path, the group
+// and byte count are numbers. Only the "Size" text is kept, as FormatSize made it at load.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tallowmere {
+
+// The columns by position. "SizeByte", "Full Path" and "Managed" carry data and are not shown.
+enum class ResultColumn : int {
+    Check = 0,
+    FileName = 1,
+    Path = 2,
+    Group = 3,
+    Size = 4,
+    SizeByte = 5,
+    FullPath = 6,
+    Managed = 7,
+};
+inline constexpr int kResultColumnCount = 8;
+
+struct ResultColumnInfo {
+    const char* caption;
+    int width;  // pixels; 0 for a data column
+};
+inline constexpr std::array<ResultColumnInfo, kResultColumnCount> kResultColumns = {{
+    {" ", 20},
+    {"File Name", 128},
+    {"Path", 300},
+    {"Group", 54},
+    {"Size", 54},
+    {"SizeByte", 0},
+    {"Full Path", 0},
+    {"Managed", 0},
+}};
+
+// The two group bands: "white" for even group numbers, "blue" for odd ones.
+enum class BandColour : uint8_t { White, Blue };
+
+struct Rgb {
+    uint8_t red;
+    uint8_t green;
+    uint8_t blue;
+};
+inline constexpr Rgb kBandWhiteRgb{255, 255, 255};    // &H00FFFFFF&
+inline constexpr Rgb kBandBlueRgb{224, 237, 255};     // &H00FFEDE0&
+inline constexpr Rgb kManagedTextRgb{120, 120, 120};  // grey of a struck-through row
+
+// GroupRowColour: the band of a freshly loaded row of this group.
+BandColour GroupRowColour(int64_t group);
+Rgb BandRgb(BandColour band);
+
+struct ResultRow {
+    std::string strFullPath;     // "Full Path", the exact bytes the scan found
+    std::string strSize;         // "Size", FormatSize of the byte count
+    uint64_t sngSize = 0;        // "SizeByte"
+    int64_t lngGroup = 0;        // "Group"
+    int64_t lngModified = 0;     // modification time the scan saw, ns since the epoch; 0 if unknown
+    std::size_t nameStart = 0;   // where the file name starts in strFullPath (past the last '/')
+    BandColour visibleBand = BandColour::White;  // cells 0 to 4; ClearResolved repaints them
+    BandColour dataBand = BandColour::White;     // cells 5 to 7; keep the colour of the load
+    bool isChecked = false;      // the check box of cell 0
+    bool isManaged = false;      // "Managed" is "Yes"; never goes back to "No"
+
+    std::string_view FileName() const { return std::string_view(strFullPath).substr(nameStart); }
+    std::string_view FolderPath() const { return std::string_view(strFullPath).substr(0, nameStart); }
+    // Checked and unmanaged: what every count, sum and batch command works on.
+    bool IsSelected() const { return isChecked && !isManaged; }
+    BandColour Band(ResultColumn column) const
+    {
+        return static_cast<int>(column) <= static_cast<int>(ResultColumn::Size) ? visibleBand : dataBand;
+    }
+};
+
+// The text of one cell: "" for the check cell, the decimal group and byte count, "Yes" / "No".
+std::string CellText(const ResultRow& row, ResultColumn column);
+
+// The results list: its rows in display order and the focused row (negative: none).
+struct ResultList {
+    std::vector<ResultRow> rows;
+    int64_t focusedRow = -1;
+
+    bool HasFocusedRow() const { return focusedRow >= 0 && static_cast<uint64_t>(focusedRow) < rows.size(); }
+};
+
+// Original: the first unmanaged row of its group. Looks back over the row's group only.
+bool IsOriginal(const ResultList& list, std::size_t position);
+
+}  // namespace tallowmere

@@ -1,0 +1,354 @@
+// The results store: loading, ticks, the status line, Clear Resolved and the Manage menu rules.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "results/ClearResolved.h"
+#include "results/LoadResults.h"
+#include "results/ManageMenuRules.h"
+#include "results/Selection.h"
+#include "results/Step3Message.h"
+
+namespace tallowmere {
+namespace {
+
+// Two groups of three as the scan leaves them: group 0 of 1000 bytes, group 1 of 2048 bytes.
+std::vector<DuplicateEntry> TwoGroupsOfThree()
+{
+    return {{"/p/b.jpg", 1000, 0}, {"/p/a.jpg", 1000, 0}, {"/q/c.jpg", 1000, 0},
+            {"/x/1.png", 2048, 1}, {"/w/2.png", 2048, 1}, {"/v/3.png", 2048, 1}};
+}
+
+std::vector<bool> Ticks(const ResultList& list)
+{
+    std::vector<bool> ticks;
+    for (const ResultRow& row : list.rows) ticks.push_back(row.isChecked);
+    return ticks;
+}
+
+std::vector<std::string> Paths(const ResultList& list)
+{
+    std::vector<std::string> paths;
+    for (const ResultRow& row : list.rows) paths.push_back(row.strFullPath);
+    return paths;
+}
+
+// A list written row by row: group number, managed, checked.
+struct RowSketch {
+    int64_t group;
+    bool isManaged;
+    bool isChecked;
+};
+
+ResultList Sketched(const std::vector<RowSketch>& sketch)
+{
+    ResultList list;
+    for (const RowSketch& s : sketch) {
+        ResultRow row;
+        row.strFullPath = "/g" + std::to_string(s.group) + "/" + std::to_string(list.rows.size());
+        row.nameStart = row.strFullPath.rfind('/') + 1;
+        row.sngSize = 100;
+        row.lngGroup = s.group;
+        row.visibleBand = GroupRowColour(s.group);
+        row.dataBand = row.visibleBand;
+        row.isManaged = s.isManaged;
+        row.isChecked = s.isChecked;
+        list.rows.push_back(row);
+    }
+    return list;
+}
+
+std::vector<RowSketch> Sketch(const ResultList& list)
+{
+    std::vector<RowSketch> sketch;
+    for (const ResultRow& row : list.rows) sketch.push_back({row.lngGroup, row.isManaged, row.isChecked});
+    return sketch;
+}
+
+bool operator==(const RowSketch& a, const RowSketch& b)
+{
+    return a.group == b.group && a.isManaged == b.isManaged && a.isChecked == b.isChecked;
+}
+
+std::ostream& operator<<(std::ostream& out, const RowSketch& s)
+{
+    return out << "{" << s.group << (s.isManaged ? " managed" : "") << (s.isChecked ? " checked" : "") << "}";
+}
+
+// --- Loading --------------------------------------------------------------------------------
+
+TEST(LoadResultsTest, CellsOfALoadedRow)
+{
+    const ResultList list = BuildResultList({{"/Photos/2019/a.b.jpg", 1048576, 0}, {"/Backup/a.b.jpg", 1048576, 0}});
+    ASSERT_EQ(list.rows.size(), 2u);
+    const ResultRow& row = list.rows[1];
+    const std::vector<std::string> expected = {"",    "a.b.jpg", "/Photos/2019/", "0", "1.00 MB",
+                                               "1048576", "/Photos/2019/a.b.jpg", "No"};
+    for (int c = 0; c < kResultColumnCount; ++c) {
+        EXPECT_EQ(CellText(row, static_cast<ResultColumn>(c)), expected[static_cast<std::size_t>(c)]) << c;
+    }
+    EXPECT_EQ(list.focusedRow, -1);
+}
+
+TEST(LoadResultsTest, TheFolderThatSortsFirstHoldsTheOriginal)
+{
+    const ResultList list = BuildResultList({{"/D/Photos/x.jpg", 5, 0}, {"/C/Backup/x.jpg", 5, 0}});
+    EXPECT_EQ(Paths(list), (std::vector<std::string>{"/C/Backup/x.jpg", "/D/Photos/x.jpg"}));
+    EXPECT_EQ(Ticks(list), (std::vector<bool>{false, true}));
+    EXPECT_TRUE(IsOriginal(list, 0));
+    EXPECT_FALSE(IsOriginal(list, 1));
+}
+
+TEST(LoadResultsTest, GroupsAreBandedAndAllButTheFirstFileTicked)
+{
+    const ResultList list = BuildResultList(TwoGroupsOfThree());
+    EXPECT_EQ(Paths(list), (std::vector<std::string>{"/p/a.jpg", "/p/b.jpg", "/q/c.jpg", "/v/3.png", "/w/2.png",
+                                                     "/x/1.png"}));
+    EXPECT_EQ(Ticks(list), (std::vector<bool>{false, true, true, false, true, true}));
+    for (const ResultRow& row : list.rows) {
+        const BandColour expected = row.lngGroup == 0 ? BandColour::White : BandColour::Blue;
+        EXPECT_EQ(row.Band(ResultColumn::Check), expected);
+        EXPECT_EQ(row.Band(ResultColumn::Managed), expected);
+        EXPECT_FALSE(row.isManaged);
+    }
+    EXPECT_EQ(CountSelectedFiles(list), 4);
+}
+
+TEST(LoadResultsTest, NamesThatAreNotUtf8KeepTheirBytes)
+{
+    const std::string path = "/p/\xff\xfe.jpg";
+    const ResultList list = BuildResultList({{path, 5, 0}, {"/p/z.jpg", 5, 0}});
+    EXPECT_EQ(list.rows[1].strFullPath, path);
+    EXPECT_EQ(list.rows[1].FileName(), "\xff\xfe.jpg");
+}
+
+TEST(LoadResultsTest, SizeTextTakesTheDecimalSeparator)
+{
+    const ResultList list = BuildResultList({{"/a/x", 1536, 0}, {"/b/x", 1536, 0}}, ',');
+    EXPECT_EQ(list.rows[0].strSize, "1,50 KB");
+}
+
+TEST(LoadResultsTest, ProgressRisesToOneHundred)
+{
+    for (const std::size_t count : {0u, 2u, 1000u}) {
+        std::vector<DuplicateEntry> entries;
+        for (std::size_t i = 0; i < count; ++i) entries.push_back({"/f/" + std::to_string(i), 7, int64_t(i / 2)});
+        std::vector<int> seen;
+        const ResultList list = BuildResultList(entries, '.', [&](int percent) { seen.push_back(percent); });
+        EXPECT_EQ(list.rows.size(), count);
+        ASSERT_GE(seen.size(), 3u) << count;
+        EXPECT_EQ(seen.front(), 0);
+        EXPECT_EQ(seen.back(), 100);
+        EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+        EXPECT_LE(seen.size(), 101u);
+    }
+}
+
+// --- Selection ------------------------------------------------------------------------------
+
+TEST(SelectionTest, SelectAllTicksManagedRowsButCountsOnlyUnmanaged)
+{
+    ResultList list = BuildResultList(TwoGroupsOfThree());
+    MarkManaged(list, 1);
+    MarkManaged(list, 4);
+    SelectAll(list);
+    EXPECT_EQ(Ticks(list), std::vector<bool>(6, true));
+    EXPECT_EQ(CountSelectedFiles(list), 4);
+    SelectNone(list);
+    EXPECT_EQ(Ticks(list), std::vector<bool>(6, false));
+    EXPECT_EQ(CountSelectedFiles(list), 0);
+}
+
+TEST(SelectionTest, SelectAllDuplicatesMakesTheNextFileTheOriginal)
+{
+    ResultList list = Sketched({{0, true, false}, {0, false, false}, {0, false, false},  // first deleted
+                                {1, true, true}, {1, true, false},                      // all dealt with
+                                {2, false, false}, {2, false, true}});
+    SelectAllDuplicates(list);
+    EXPECT_EQ(Ticks(list), (std::vector<bool>{true, false, true, true, true, false, true}));
+    EXPECT_TRUE(IsOriginal(list, 1));
+    EXPECT_FALSE(IsOriginal(list, 0));
+    EXPECT_FALSE(IsOriginal(list, 2));
+    EXPECT_FALSE(IsOriginal(list, 3));
+    EXPECT_TRUE(IsOriginal(list, 5));
+}
+
+TEST(SelectionTest, EmptyListAndPositionsOutside)
+{
+    ResultList list;
+    SelectAll(list);
+    SelectAllDuplicates(list);
+    SelectNone(list);
+    EXPECT_EQ(CountSelectedFiles(list), 0);
+    EXPECT_FALSE(MarkManaged(list, 0));
+    EXPECT_FALSE(SetChecked(list, 0, true));
+    EXPECT_FALSE(IsOriginal(list, 0));
+}
+
+TEST(SelectionTest, ManagedNeverGoesBack)
+{
+    ResultList list = BuildResultList(TwoGroupsOfThree());
+    ASSERT_TRUE(MarkManaged(list, 2));
+    ASSERT_TRUE(MarkManaged(list, 2));
+    SelectAllDuplicates(list);
+    EXPECT_EQ(CellText(list.rows[2], ResultColumn::Managed), "Yes");
+}
+
+// --- Status line ----------------------------------------------------------------------------
+
+TEST(Step3MessageTest, EmptyList)
+{
+    EXPECT_EQ(Step3MessageText("0", ResultList()),
+              "Step 3. Manage Duplicates  -  Original Files: 0;     Duplicates: 0;     Disk Space Used: 0 bytes;"
+              "     Selected: 0 / 0    ( 0 bytes ) ");
+}
+
+TEST(Step3MessageTest, AfterLoadingAndAfterADelete)
+{
+    ResultList list = BuildResultList(TwoGroupsOfThree());
+    // U = 3 * 1000 + 3 * 2048 = 9144; Z = 2 * 1000 + 2 * 2048 = 6096.
+    EXPECT_EQ(Step3MessageText("120", list),
+              "Step 3. Manage Duplicates  -  Original Files: 120;     Duplicates: 6;     Disk Space Used: 8.93 KB;"
+              "     Selected: 4 / 6    ( 5.95 KB ) ");
+
+    // Deleting a ticked 1000-byte file keeps R and lowers U, S and Z.
+    MarkManaged(list, 1);
+    const Step3Summary summary = SummariseResults(list);
+    EXPECT_EQ(summary.rowCount, 6);
+    EXPECT_EQ(summary.unmanagedBytes, 8144u);
+    EXPECT_EQ(summary.selectedCount, 3);
+    EXPECT_EQ(summary.selectedBytes, 5096u);
+    EXPECT_EQ(Step3MessageText("120", summary, ','),
+              "Step 3. Manage Duplicates  -  Original Files: 120;     Duplicates: 6;     Disk Space Used: 7,95 KB;"
+              "     Selected: 3 / 6    ( 4,98 KB ) ");
+}
+
+TEST(Step3MessageTest, SumsAreExactBeyondFourGigabytes)
+{
+    // Two files that differ by one byte above 2^32 must not add up as equal floats would.
+    ResultList list = BuildResultList({{"/a/x", (uint64_t{1} << 32) + 1, 0}, {"/b/x", (uint64_t{1} << 32) + 1, 0}});
+    const Step3Summary summary = SummariseResults(list);
+    EXPECT_EQ(summary.unmanagedBytes, (uint64_t{1} << 33) + 2);
+    EXPECT_EQ(summary.selectedBytes, (uint64_t{1} << 32) + 1);
+    EXPECT_EQ(CellText(list.rows[0], ResultColumn::SizeByte), "4294967297");
+}
+
+// --- Clear Resolved -------------------------------------------------------------------------
+
+struct ClearCase {
+    const char* name;
+    std::vector<RowSketch> before;
+    std::vector<RowSketch> after;
+};
+
+class ClearResolvedTest : public ::testing::TestWithParam<ClearCase> {};
+
+TEST_P(ClearResolvedTest, RowsThatStay)
+{
+    ResultList list = Sketched(GetParam().before);
+    ClearResolved(list);
+    EXPECT_EQ(Sketch(list), GetParam().after);
+    // A second run changes nothing.
+    ClearResolved(list);
+    EXPECT_EQ(Sketch(list), GetParam().after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ClearResolvedTest,
+    ::testing::Values(
+        ClearCase{"SecondAndThirdDeleted",
+                  {{0, false, false}, {0, true, true}, {0, true, true}, {1, false, false}, {1, false, true}},
+                  {{1, false, false}, {1, false, true}}},
+        ClearCase{"OnlyTheThirdDeleted",
+                  {{0, false, false}, {0, false, true}, {0, true, true}},
+                  {{0, false, false}, {0, false, true}}},
+        ClearCase{"UntouchedGroupStaysWhole",
+                  {{0, false, false}, {0, false, true}, {0, false, true}},
+                  {{0, false, false}, {0, false, true}, {0, false, true}}},
+        ClearCase{"LoneFileAtTheEndOfItsGroup",
+                  {{4, true, true}, {4, true, true}, {4, false, false}, {5, false, false}, {5, false, true}},
+                  {{5, false, false}, {5, false, true}}},
+        ClearCase{"EveryFileDealtWith", {{0, true, true}, {0, true, true}}, {}},
+        ClearCase{"Empty", {}, {}}),
+    [](const ::testing::TestParamInfo<ClearCase>& info) { return info.param.name; });
+
+TEST(ClearResolvedBandsTest, FirstGroupShownIsWhiteAndNumbersKeepTheirGaps)
+{
+    ResultList list = Sketched({{0, false, false}, {0, true, true},  // resolved
+                                {1, false, false}, {1, false, true},
+                                {2, true, false}, {2, true, true},   // resolved
+                                {3, false, false}, {3, false, true}});
+    EXPECT_EQ(ClearResolved(list), 4u);
+    std::vector<int64_t> groups;
+    std::vector<BandColour> visible;
+    std::vector<BandColour> data;
+    for (const ResultRow& row : list.rows) {
+        groups.push_back(row.lngGroup);
+        visible.push_back(row.Band(ResultColumn::Size));
+        data.push_back(row.Band(ResultColumn::SizeByte));
+    }
+    using enum BandColour;
+    EXPECT_EQ(groups, (std::vector<int64_t>{1, 1, 3, 3}));
+    EXPECT_EQ(visible, (std::vector<BandColour>{White, White, Blue, Blue}));
+    EXPECT_EQ(data, (std::vector<BandColour>{Blue, Blue, Blue, Blue}));  // as loaded
+}
+
+TEST(ClearResolvedFocusTest, TheFocusFollowsItsRowOrIsGone)
+{
+    ResultList list = Sketched({{0, false, false}, {0, true, true}, {1, false, false}, {1, false, true}});
+    list.focusedRow = 3;
+    ClearResolved(list);
+    EXPECT_EQ(list.focusedRow, 1);
+
+    list.focusedRow = 0;
+    MarkManaged(list, 0);
+    ClearResolved(list);
+    EXPECT_EQ(list.focusedRow, -1);
+    EXPECT_TRUE(list.rows.empty());
+}
+
+// --- Manage menu rules ----------------------------------------------------------------------
+
+struct RuleCase {
+    const char* name;
+    std::vector<RowSketch> rows;
+    int64_t focusedRow;
+    bool isEveryItemEnabledByA;
+    bool isOtherItemEnabledByB;   // the eleven items besides rename and delete
+    bool isRenameDeleteEnabledByB;
+};
+
+class ManageMenuRulesTest : public ::testing::TestWithParam<RuleCase> {};
+
+TEST_P(ManageMenuRulesTest, EnabledItems)
+{
+    const RuleCase& c = GetParam();
+    ResultList list = Sketched(c.rows);
+    list.focusedRow = c.focusedRow;
+    ManageItemsEnabled expectedA;
+    expectedA.SetAll(c.isEveryItemEnabledByA);
+    EXPECT_EQ(ManageButtonRule(list), expectedA);
+
+    const ManageItemsEnabled b = ListMouseRule(list);
+    for (std::size_t i = 0; i < kManageItemCount; ++i) {
+        const auto item = static_cast<ManageItem>(i);
+        const bool isPerFile = item == ManageItem::mnuRenameFile || item == ManageItem::mnuDeleteFile;
+        EXPECT_EQ(b[item], isPerFile ? c.isRenameDeleteEnabledByB : c.isOtherItemEnabledByB) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ManageMenuRulesTest,
+    ::testing::Values(RuleCase{"EmptyList", {}, -1, false, false, false},
+                      RuleCase{"EmptyListWithStaleFocus", {}, 0, false, false, false},
+                      RuleCase{"UnmanagedFocus", {{0, false, false}, {0, true, true}}, 0, true, true, true},
+                      RuleCase{"ManagedFocus", {{0, false, false}, {0, true, true}}, 1, true, true, false},
+                      RuleCase{"NoFocus", {{0, false, false}, {0, false, true}}, -1, true, true, false},
+                      RuleCase{"FocusPastTheEnd", {{0, false, false}, {0, false, true}}, 2, true, true, false}),
+    [](const ::testing::TestParamInfo<RuleCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace tallowmere

@@ -1,0 +1,218 @@
+// The results table model: roles, the check event, change ranges, and a real view over it.
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QBrush>
+#include <QFont>
+#include <QSignalSpy>
+#include <QStyle>
+#include <QTableView>
+#include <QtTest>
+
+#include "results/LoadResults.h"
+#include "results/ResultTableModel.h"
+
+using tallowmere::BuildResultList;
+using tallowmere::DuplicateEntry;
+using tallowmere::ResultColumn;
+using tallowmere::ResultTableModel;
+
+namespace {
+
+const QColor kWhite(255, 255, 255);
+const QColor kBlue(224, 237, 255);
+const QColor kGrey(120, 120, 120);
+
+// Group 0 with three files, group 1 with two.
+std::vector<DuplicateEntry> FiveFiles()
+{
+    return {{"/a/1.jpg", 10, 0}, {"/b/1.jpg", 10, 0}, {"/c/1.jpg", 10, 0}, {"/a/2.jpg", 2048, 1},
+            {"/b/2.jpg", 2048, 1}};
+}
+
+int Col(ResultColumn column)
+{
+    return static_cast<int>(column);
+}
+
+}  // namespace
+
+class ResultTableModelTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void StaysConsistentThroughEveryChange()
+    {
+        ResultTableModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.Load(BuildResultList(FiveFiles()));
+        model.SelectAll();
+        model.MarkManaged(1);
+        model.UpdateRows([](tallowmere::ResultList& list) { list.rows[2].isManaged = true; });
+        model.ClearResolved();
+        QCOMPARE(model.rowCount(), 2);
+        model.Clear();
+        QCOMPARE(model.rowCount(), 0);
+    }
+
+    void CaptionsAndCellTexts()
+    {
+        ResultTableModel model;
+        model.Load(BuildResultList(FiveFiles()));
+        QCOMPARE(model.columnCount(), 8);
+        const QStringList captions = {" ", "File Name", "Path", "Group", "Size", "SizeByte", "Full Path", "Managed"};
+        for (int c = 0; c < 8; ++c) QCOMPARE(model.headerData(c, Qt::Horizontal).toString(), captions[c]);
+        const QStringList cells = {"", "2.jpg", "/a/", "1", "2.00 KB", "2048", "/a/2.jpg", "No"};
+        for (int c = 0; c < 8; ++c) QCOMPARE(model.data(model.index(3, c)).toString(), cells[c]);
+    }
+
+    void NamesThatAreNotUtf8ShowReplacementCharacters()
+    {
+        ResultTableModel model;
+        model.Load(BuildResultList({{"/p/\xff.jpg", 1, 0}, {"/q/x.jpg", 1, 0}}));
+        QCOMPARE(model.data(model.index(0, Col(ResultColumn::FileName))).toString(), QString::fromUtf8("\uFFFD.jpg"));
+    }
+
+    void CheckBoxOnlyInColumnZeroOfUnmanagedRows()
+    {
+        ResultTableModel model;
+        model.Load(BuildResultList(FiveFiles()));
+        QCOMPARE(model.data(model.index(0, 0), Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+        QCOMPARE(model.data(model.index(1, 0), Qt::CheckStateRole).toInt(), int(Qt::Checked));
+        QVERIFY(!model.data(model.index(1, 1), Qt::CheckStateRole).isValid());
+        QVERIFY(model.flags(model.index(1, 0)) & Qt::ItemIsUserCheckable);
+        QVERIFY(!(model.flags(model.index(1, 1)) & Qt::ItemIsUserCheckable));
+
+        model.MarkManaged(1);
+        QVERIFY(!model.data(model.index(1, 0), Qt::CheckStateRole).isValid());
+        QVERIFY(!(model.flags(model.index(1, 0)) & Qt::ItemIsUserCheckable));
+        QVERIFY(model.List().rows[1].isChecked);  // kept, only hidden
+    }
+
+    void ManagedRowsAreGreyAndStruckThrough()
+    {
+        ResultTableModel model;
+        model.Load(BuildResultList(FiveFiles()));
+        model.MarkManaged(2);
+        for (int c = 0; c < 8; ++c) {
+            QCOMPARE(model.data(model.index(2, c), Qt::ForegroundRole).value<QColor>(), kGrey);
+            QVERIFY(model.data(model.index(2, c), Qt::FontRole).value<QFont>().strikeOut());
+            QCOMPARE(model.data(model.index(0, c), Qt::ForegroundRole).value<QColor>(), QColor(Qt::black));
+            QVERIFY(!model.data(model.index(0, c), Qt::FontRole).value<QFont>().strikeOut());
+        }
+        QCOMPARE(model.data(model.index(2, Col(ResultColumn::Managed))).toString(), QString("Yes"));
+    }
+
+    void BandsPerCellBeforeAndAfterClearResolved()
+    {
+        ResultTableModel model;
+        model.Load(BuildResultList(FiveFiles()));
+        const auto background = [&](int row, int column) {
+            return model.data(model.index(row, column), Qt::BackgroundRole).value<QBrush>().color();
+        };
+        for (int c = 0; c < 8; ++c) {
+            QCOMPARE(background(0, c), kWhite);
+            QCOMPARE(background(3, c), kBlue);
+        }
+        // Group 0 resolves entirely: group 1 is now the first shown, white in cells 0 to 4.
+        model.MarkManaged(1);
+        model.MarkManaged(2);
+        QCOMPARE(model.ClearResolved(), std::size_t{3});
+        QCOMPARE(model.rowCount(), 2);
+        for (int c = 0; c < 5; ++c) QCOMPARE(background(0, c), kWhite);
+        for (int c = 5; c < 8; ++c) QCOMPARE(background(0, c), kBlue);
+        QCOMPARE(model.data(model.index(0, Col(ResultColumn::Group))).toString(), QString("1"));
+    }
+
+    void TickingABoxRaisesTheCheckEvent()
+    {
+        ResultTableModel model;
+        model.Load(BuildResultList(FiveFiles()));
+        QSignalSpy checked(&model, &ResultTableModel::rowChecked);
+        QSignalSpy changed(&model, &ResultTableModel::dataChanged);
+        QVERIFY(model.setData(model.index(0, 0), Qt::Checked, Qt::CheckStateRole));
+        QVERIFY(model.List().rows[0].isChecked);
+        QCOMPARE(checked.count(), 1);
+        QCOMPARE(checked.at(0).at(0).toInt(), 0);
+        QCOMPARE(checked.at(0).at(1).toBool(), true);
+        QCOMPARE(changed.count(), 1);
+
+        // A managed row's box cannot be set, nor any other role or column.
+        model.MarkManaged(1);
+        QVERIFY(!model.setData(model.index(1, 0), Qt::Unchecked, Qt::CheckStateRole));
+        QVERIFY(!model.setData(model.index(2, 1), Qt::Unchecked, Qt::CheckStateRole));
+        QVERIFY(!model.setData(model.index(2, 0), "x", Qt::EditRole));
+        QVERIFY(model.List().rows[1].isChecked);
+        QCOMPARE(checked.count(), 1);
+    }
+
+    void ChangesReachTheViewInRanges()
+    {
+        std::vector<DuplicateEntry> entries;
+        for (int i = 0; i < 1000; ++i) entries.push_back({"/f/" + std::to_string(i), 9, i / 2});
+        ResultTableModel model;
+        model.Load(BuildResultList(entries));
+        QSignalSpy changed(&model, &ResultTableModel::dataChanged);
+        QSignalSpy reset(&model, &ResultTableModel::modelReset);
+
+        model.SelectAll();
+        model.SelectNone();
+        model.SelectAllDuplicates();
+        QCOMPARE(changed.count(), 3);
+        for (const QList<QVariant>& signal : changed) {
+            QCOMPARE(signal.at(0).toModelIndex(), model.index(0, 0));
+            QCOMPARE(signal.at(1).toModelIndex(), model.index(999, 0));
+        }
+
+        changed.clear();
+        model.MarkManaged(7);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.at(0).at(0).toModelIndex(), model.index(7, 0));
+        QCOMPARE(changed.at(0).at(1).toModelIndex(), model.index(7, 7));
+
+        changed.clear();
+        model.UpdateRows([](tallowmere::ResultList& list) {
+            for (auto& row : list.rows) row.isManaged = true;
+        });
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(reset.count(), 0);
+    }
+
+    void NoSorting()
+    {
+        ResultTableModel model;
+        model.Load(BuildResultList(FiveFiles()));
+        QTableView view;
+        view.setModel(&model);
+        view.sortByColumn(Col(ResultColumn::FileName), Qt::DescendingOrder);
+        model.sort(Col(ResultColumn::Path), Qt::DescendingOrder);
+        const QStringList paths = {"/a/1.jpg", "/b/1.jpg", "/c/1.jpg", "/a/2.jpg", "/b/2.jpg"};
+        for (int r = 0; r < 5; ++r) QCOMPARE(model.data(model.index(r, Col(ResultColumn::FullPath))).toString(), paths[r]);
+    }
+
+    void TheViewTicksByKeyAndByClick()
+    {
+        ResultTableModel model;
+        model.Load(BuildResultList(FiveFiles()));
+        QTableView view;
+        view.setModel(&model);
+        view.resize(600, 300);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QSignalSpy checked(&model, &ResultTableModel::rowChecked);
+        view.setCurrentIndex(model.index(0, 0));
+        QTest::keyClick(view.viewport(), Qt::Key_Space);
+        QCOMPARE(checked.count(), 1);
+        QVERIFY(model.List().rows[0].isChecked);
+
+        // A click on the box of a ticked row unticks it.
+        const QRect cell = view.visualRect(model.index(1, 0));
+        const QPoint box(cell.left() + view.style()->pixelMetric(QStyle::PM_IndicatorWidth) / 2 + 3, cell.center().y());
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, box);
+        QCOMPARE(checked.count(), 2);
+        QVERIFY(!model.List().rows[1].isChecked);
+    }
+};
+
+QTEST_MAIN(ResultTableModelTest)
+#include "ResultTableModelTest.moc"
