@@ -161,6 +161,8 @@ private slots:
     void aClickLeavesNoFocusBehindButTabShowsIt()
     {
         ShellTestWindow window;
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.window.get()));
         PictureButton* step3 = Child<PictureButton>(*window, "imgStep3");
         QTest::mouseClick(step3, Qt::LeftButton);
         QVERIFY(!step3->hasFocus());
