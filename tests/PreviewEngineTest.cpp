@@ -152,6 +152,7 @@ TEST_F(DecodeMessagesTest, RequestCarriesTheOpenFileAndTheReplyThePicture)
 
     std::optional<ReceivedRequest> received = ReceiveDecodeRequest(helper_.Get());
     ASSERT_TRUE(received.has_value());
+    EXPECT_TRUE(ReceiveRequestTaken(window_.Get(), Soon()));
     EXPECT_EQ(received->request.targetWidth, 64u);
     EXPECT_EQ(received->request.targetHeight, 48u);
     EXPECT_EQ(received->request.fileSize, 8u);

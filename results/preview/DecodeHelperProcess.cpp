@@ -92,15 +92,15 @@ bool DecodeHelperProcess::Start()
 std::optional<DecodedPicture> DecodeHelperProcess::Decode(int photoFd, const DecodeRequest& request,
                                                           std::chrono::steady_clock::time_point deadline)
 {
-    // A helper that died while idle is replaced before it is asked.
-    if (!Start()) return std::nullopt;
-    if (!SendDecodeRequest(socket_.Get(), photoFd, request)) {
-        End();
-        if (!Start() || !SendDecodeRequest(socket_.Get(), photoFd, request)) {
-            End();
-            return std::nullopt;
-        }
+    // A helper that died while idle is replaced and asked again; one that dies after it has taken
+    // the request has crashed on this photo.
+    bool taken = false;
+    for (int attempt = 0; attempt < 2 && !taken; ++attempt) {
+        if (!Start()) return std::nullopt;
+        taken = SendDecodeRequest(socket_.Get(), photoFd, request) && ReceiveRequestTaken(socket_.Get(), deadline);
+        if (!taken) End();
     }
+    if (!taken) return std::nullopt;
     std::optional<DecodedPicture> picture = ReceiveDecodedPicture(socket_.Get(), request, deadline);
     if (!picture) End();
     return picture;

@@ -17,6 +17,7 @@ namespace {
 
 constexpr uint32_t kRequestMagic = 0x51444D54;  // "TMDQ"
 constexpr uint32_t kReplyMagic = 0x52444D54;    // "TMDR"
+constexpr char kTaken = 'T';
 
 struct RequestHeader {
     uint32_t magic;
@@ -139,6 +140,7 @@ std::optional<ReceivedRequest> ReceiveDecodeRequest(int socket)
     received.request.targetHeight = header.targetHeight;
     received.request.fileSize = header.fileSize;
     received.request.fileName = "photo." + std::string(header.extension, header.extensionLength);
+    if (!SendAll(socket, &kTaken, 1)) return std::nullopt;
     return received;
 }
 
@@ -153,6 +155,12 @@ bool SendDecodedPicture(int socket, const DecodedPicture& picture)
     }
     if (!SendAll(socket, &header, sizeof header)) return false;
     return picture.IsEmpty() || SendAll(socket, picture.rgba.data(), picture.rgba.size());
+}
+
+bool ReceiveRequestTaken(int socket, std::chrono::steady_clock::time_point deadline)
+{
+    char taken = 0;
+    return ReceiveAll(socket, &taken, 1, deadline) && taken == kTaken;
 }
 
 std::optional<DecodedPicture> ReceiveDecodedPicture(int socket, const DecodeRequest& request,

@@ -35,6 +35,9 @@ inline constexpr int kDecodeHelperSocketFd = 0;
 
 // Window side. False when the helper is gone.
 bool SendDecodeRequest(int socket, int photoFd, const DecodeRequest& request);
+// Window side: waits until deadline for the helper to confirm it has taken the request. False when
+// it ended (or hung) before it did: the request never reached a decoder.
+bool ReceiveRequestTaken(int socket, std::chrono::steady_clock::time_point deadline);
 // Window side: waits until deadline. Nothing when the helper ended, timed out or sent a reply that
 // does not fit the request; an empty picture when it could not decode the photo.
 std::optional<DecodedPicture> ReceiveDecodedPicture(int socket, const DecodeRequest& request,
@@ -44,7 +47,8 @@ struct ReceivedRequest {
     DecodeRequest request;
     UniqueFd photo;
 };
-// Helper side: blocks; nothing when the window closed the socket or sent garbage.
+// Helper side: blocks, then confirms to the window that it has taken the request; nothing when the
+// window closed the socket or sent garbage.
 std::optional<ReceivedRequest> ReceiveDecodeRequest(int socket);
 // Helper side; an empty picture reports a failed decode.
 bool SendDecodedPicture(int socket, const DecodedPicture& picture);

@@ -79,7 +79,8 @@ DecodedPicture DecodeWithMagick(const std::string& bytes, const std::string& cod
         Magick::Blob blob(bytes.data(), bytes.size());
         Magick::Image image;
         image.quiet(true);
-        image.subRange(1);  // the first picture only (PSD: the merged picture)
+        // The first picture only (PSD: the merged one); for Photo CD the scene picks the resolution.
+        if (coder != "PCD") image.subRange(1);
         image.read(blob, Magick::Geometry(), coder);
         if (!IsWithinPixelLimit(image.columns(), image.rows())) return {};
         image.autoOrient();

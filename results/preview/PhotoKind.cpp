@@ -101,7 +101,9 @@ std::optional<PhotoKind> BySignature(std::string_view head, const std::string& e
     if (Byte(head, 0) == 'P' && Byte(head, 1) >= '1' && Byte(head, 1) <= '6' &&
         (Byte(head, 2) == ' ' || Byte(head, 2) == '\n' || Byte(head, 2) == '\r' || Byte(head, 2) == '\t'))
         return Qt("ppm", "PNM");
-    if (StartsWith(head, "\0\0\1\0"sv) || StartsWith(head, "\0\0\2\0"sv)) return Qt("ico", "ICO");
+    // Icons and cursors hold at least one picture; an uncompressed Targa starts much the same.
+    const bool hasPictures = Byte(head, 4) != 0 || Byte(head, 5) != 0;
+    if ((StartsWith(head, "\0\0\1\0"sv) || StartsWith(head, "\0\0\2\0"sv)) && hasPictures) return Qt("ico", "ICO");
     if (StartsWith(head, "RIFF") && StartsWith(head, "WEBP", 8)) return Qt("webp", "");
     if (StartsWith(head, "8BPS")) return Magick("PSD");
     if (StartsWith(head, "\x76\x2F\x31\x01"sv)) return Magick("EXR");
