@@ -32,13 +32,13 @@ void ApplyFlip(Magick::Image& image, int flip)
 }
 
 // A memory image of LibRaw (a JPEG stream or 8-bit RGB / grey pixels) as a Magick image.
-// A JPEG preview is decoded scaled down by libjpeg to no less than twice the area.
+// A JPEG preview is decoded scaled down by libjpeg, to no less than the area.
 std::optional<Magick::Image> ToMagick(const libraw_processed_image_t& memory, uint32_t areaWidth, uint32_t areaHeight)
 {
     Magick::Image image;
     image.quiet(true);
     if (memory.type == LIBRAW_IMAGE_JPEG) {
-        image.defineValue("jpeg", "size", std::to_string(areaWidth * 2) + "x" + std::to_string(areaHeight * 2));
+        image.defineValue("jpeg", "size", std::to_string(areaWidth) + "x" + std::to_string(areaHeight));
         image.read(Magick::Blob(memory.data, memory.data_size), Magick::Geometry(), "JPEG");
         return image;
     }
