@@ -11,7 +11,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <ctime>
+#include <fstream>
 #include <random>
+#include <sstream>
+#include <string>
+
+#include <unistd.h>
 
 #include "results/preview/PreviewLoader.h"
 #include "tests/support/PhotoFixtures.h"
@@ -45,13 +51,38 @@ std::string JpegBytes(const QImage& image)
     return bytes.toStdString();
 }
 
+// CPU time in ms of this process and of the helper so far: on a busy machine the wall-clock time
+// says more about the other processes than about the decode.
+double CpuMs(qint64 helperPid)
+{
+    timespec own{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &own);
+    double ms = own.tv_sec * 1000.0 + own.tv_nsec / 1e6;
+    std::ifstream stat("/proc/" + std::to_string(helperPid) + "/stat");
+    std::string line;
+    if (helperPid > 0 && std::getline(stat, line)) {
+        std::istringstream fields(line.substr(line.rfind(')') + 2));
+        std::string field;
+        unsigned long long utime = 0, stime = 0;
+        for (int i = 3; i <= 15 && fields >> field; ++i) {
+            if (i == 14) utime = std::stoull(field);
+            if (i == 15) stime = std::stoull(field);
+        }
+        ms += (utime + stime) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+    }
+    return ms;
+}
+
 void Measure(PreviewLoader& loader, const char* label, const std::string& path, int runs)
 {
     const auto size = static_cast<qint64>(std::filesystem::file_size(path));
     std::vector<qint64> times;
+    std::vector<double> cpu;
     QSize photo;
     for (int run = 0; run <= runs; ++run) {
         QSignalSpy spy(&loader, &PreviewLoader::PreviewReady);
+        const qint64 helper = loader.HelperProcessId();
+        const double cpuBefore = CpuMs(helper);
         QElapsedTimer timer;
         timer.start();
         loader.Request(path, size, QSize(800, 600));
@@ -59,12 +90,16 @@ void Measure(PreviewLoader& loader, const char* label, const std::string& path, 
             std::printf("%s: no answer\n", label);
             return;
         }
-        if (run > 0) times.push_back(timer.elapsed());  // the first request warms up
+        if (run > 0) {  // the first request warms up
+            times.push_back(timer.elapsed());
+            cpu.push_back(CpuMs(helper) - cpuBefore);
+        }
         photo = spy.at(0).at(2).value<QSize>();
     }
     std::sort(times.begin(), times.end());
-    std::printf("%-36s %5lld KiB  photo %dx%d  median %lld ms  min %lld ms  max %lld ms\n", label,
-                static_cast<long long>(size / 1024), photo.width(), photo.height(),
+    std::sort(cpu.begin(), cpu.end());
+    std::printf("%-36s %5lld KiB  photo %dx%d  cpu median %.0f ms  wall median %lld ms  min %lld ms  max %lld ms\n",
+                label, static_cast<long long>(size / 1024), photo.width(), photo.height(), cpu[cpu.size() / 2],
                 static_cast<long long>(times[times.size() / 2]), static_cast<long long>(times.front()),
                 static_cast<long long>(times.back()));
 }

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "results/preview/DecodeMessages.h"
+#include "results/preview/MappedPhoto.h"
 #include "results/preview/PhotoKind.h"
 #include "results/preview/PreviewFile.h"
 #include "results/preview/PreviewScale.h"
@@ -47,16 +48,16 @@ TEST(OpenPreviewFile, OpensOnlyARegularFileOfTheExpectedSizeWithoutLinks)
     for (const Case& c : refused) EXPECT_FALSE(OpenPreviewFile(c.path, c.size).IsOpen()) << c.path;
 }
 
-TEST(OpenPreviewFile, ReadsTheWholeFileOnlyWhenItStillHasTheSizeAndFitsTheLimit)
+TEST(MappedPhoto, MapsOnlyWhileTheFileHasTheSizeTheScanSawAndFitsTheLimit)
 {
     TempTree tree;
     const std::string photo = tree.File("photo.png", "abcdef");
     const UniqueFd fd = OpenPreviewFile(photo, 6);
     ASSERT_TRUE(fd.IsOpen());
-    EXPECT_EQ(ReadWholePreviewFile(fd.Get(), 6, 100), "abcdef");
-    EXPECT_FALSE(ReadWholePreviewFile(fd.Get(), 6, 5).has_value());
+    EXPECT_EQ(MappedPhoto(fd.Get(), 6, 100).Bytes(), "abcdef");
+    EXPECT_FALSE(MappedPhoto(fd.Get(), 6, 5).IsMapped());
     tree.File("photo.png", "abc");  // shrinks under the open descriptor
-    EXPECT_FALSE(ReadWholePreviewFile(fd.Get(), 6, 100).has_value());
+    EXPECT_FALSE(MappedPhoto(fd.Get(), 6, 100).IsMapped());
 }
 
 TEST(DetectPhotoKind, ContentDecidesAndTheExtensionSpeaksOnlyWithoutASignature)
@@ -157,7 +158,7 @@ TEST_F(DecodeMessagesTest, RequestCarriesTheOpenFileAndTheReplyThePicture)
     EXPECT_EQ(received->request.targetHeight, 48u);
     EXPECT_EQ(received->request.fileSize, 8u);
     EXPECT_EQ(LowerExtension(received->request.fileName), "nef");
-    EXPECT_EQ(ReadWholePreviewFile(received->photo.Get(), 8, 100), "rawbytes");
+    EXPECT_EQ(MappedPhoto(received->photo.Get(), 8, 100).Bytes(), "rawbytes");
 
     DecodedPicture picture{600, 400, 64, 43, std::vector<uint8_t>(64 * 43 * 4, 7)};
     ASSERT_TRUE(SendDecodedPicture(helper_.Get(), picture));

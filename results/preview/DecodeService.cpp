@@ -5,7 +5,7 @@
 
 #include "results/preview/MagickDecoder.h"
 #include "results/preview/PhotoKind.h"
-#include "results/preview/PreviewFile.h"
+#include "results/preview/MappedPhoto.h"
 #include "results/preview/PreviewLimits.h"
 #include "results/preview/RawDecoder.h"
 
@@ -13,14 +13,15 @@ namespace tallowmere {
 
 DecodedPicture DecodeInHelper(int photoFd, const DecodeRequest& request)
 {
-    const std::optional<std::string> bytes = ReadWholePreviewFile(photoFd, request.fileSize, kPreviewMaxFileBytes);
-    if (!bytes) return {};
-    const PhotoKind kind =
-        DetectPhotoKind(std::string_view(*bytes).substr(0, kPhotoKindHeadBytes), request.fileName);
+    // A file cut short under the mapping ends this process with SIGBUS: the window sees a crash.
+    const MappedPhoto photo(photoFd, request.fileSize, kPreviewMaxFileBytes);
+    if (!photo.IsMapped()) return {};
+    const std::string_view bytes = photo.Bytes();
+    const PhotoKind kind = DetectPhotoKind(bytes.substr(0, kPhotoKindHeadBytes), request.fileName);
     switch (kind.decoder) {
-    case PreviewDecoder::Raw: return DecodeRaw(*bytes, request.targetWidth, request.targetHeight);
-    case PreviewDecoder::Magick: return DecodeWithMagick(*bytes, kind.format, request.targetWidth, request.targetHeight);
-    case PreviewDecoder::Qt: return DecodeWithMagick(*bytes, kind.fallback, request.targetWidth, request.targetHeight);
+    case PreviewDecoder::Raw: return DecodeRaw(bytes, request.targetWidth, request.targetHeight);
+    case PreviewDecoder::Magick: return DecodeWithMagick(bytes, kind.format, request.targetWidth, request.targetHeight);
+    case PreviewDecoder::Qt: return DecodeWithMagick(bytes, kind.fallback, request.targetWidth, request.targetHeight);
     case PreviewDecoder::None: return {};
     }
     return {};

@@ -71,7 +71,7 @@ DecodedPicture PreviewOfImage(Magick::Image& image, uint32_t photoWidth, uint32_
     return picture;
 }
 
-DecodedPicture DecodeWithMagick(const std::string& bytes, const std::string& coder, uint32_t areaWidth,
+DecodedPicture DecodeWithMagick(std::string_view bytes, const std::string& coder, uint32_t areaWidth,
                                 uint32_t areaHeight)
 {
     if (!IsAllowedMagickCoder(coder)) return {};

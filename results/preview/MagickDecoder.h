@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "results/preview/DecodeMessages.h"
 
@@ -21,7 +22,7 @@ bool IsAllowedMagickCoder(const std::string& coder);
 
 // Decodes the first picture of bytes with the named coder, turns it as its orientation tag says
 // and fits it into the area. Empty on any failure.
-DecodedPicture DecodeWithMagick(const std::string& bytes, const std::string& coder, uint32_t areaWidth,
+DecodedPicture DecodeWithMagick(std::string_view bytes, const std::string& coder, uint32_t areaWidth,
                                 uint32_t areaHeight);
 
 // Scales a decoded picture to FitWithin(photo, area) and hands back its RGBA bytes.

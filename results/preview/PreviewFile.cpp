@@ -66,12 +66,4 @@ UniqueFd OpenPreviewFile(const std::string& path, uint64_t expectedSize)
     }
 }
 
-std::optional<std::string> ReadWholePreviewFile(int fd, uint64_t expectedSize, uint64_t maxBytes)
-{
-    if (expectedSize > maxBytes || !IsExpectedRegularFile(fd, expectedSize)) return std::nullopt;
-    std::string bytes(expectedSize, '\0');
-    if (!ReadFully(fd, reinterpret_cast<unsigned char*>(bytes.data()), expectedSize, 0)) return std::nullopt;
-    return bytes;
-}
-
 }  // namespace tallowmere

@@ -3,7 +3,6 @@
 // file must be a regular file of the size the scan saw. Decoders read only from that descriptor.
 
 #include <cstdint>
-#include <optional>
 #include <string>
 
 #include "scan/FileReading.h"
@@ -17,9 +16,5 @@ UniqueFd OpenPreviewFile(const std::string& path, uint64_t expectedSize);
 
 // True when fd is a regular file of exactly expectedSize bytes.
 bool IsExpectedRegularFile(int fd, uint64_t expectedSize);
-
-// Reads the whole of an open file of expectedSize bytes from offset 0, or nothing when it is
-// larger than maxBytes or cannot be read in full.
-std::optional<std::string> ReadWholePreviewFile(int fd, uint64_t expectedSize, uint64_t maxBytes);
 
 }  // namespace tallowmere

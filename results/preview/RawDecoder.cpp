@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "results/preview/MagickDecoder.h"
@@ -85,7 +86,7 @@ DecodedPicture Developed(LibRaw& raw, int flip, std::pair<uint32_t, uint32_t> ph
 
 }  // namespace
 
-DecodedPicture DecodeRaw(const std::string& bytes, uint32_t areaWidth, uint32_t areaHeight)
+DecodedPicture DecodeRaw(std::string_view bytes, uint32_t areaWidth, uint32_t areaHeight)
 {
     try {
         auto raw = std::make_unique<LibRaw>(LIBRAW_OPTIONS_NONE);

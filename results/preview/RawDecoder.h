@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "results/preview/DecodeMessages.h"
 
@@ -11,6 +12,6 @@ namespace tallowmere {
 // Shows the camera's embedded preview when the file has one and develops the raw data (at half
 // size) only when it has none. The reported dimensions are those of the developed photo after
 // orientation. Empty on any failure.
-DecodedPicture DecodeRaw(const std::string& bytes, uint32_t areaWidth, uint32_t areaHeight);
+DecodedPicture DecodeRaw(std::string_view bytes, uint32_t areaWidth, uint32_t areaHeight);
 
 }  // namespace tallowmere
