@@ -2,7 +2,7 @@
 # Installs the Debian packages that building, running and testing need, only when one is missing.
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config git
-          qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins
+          qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins qt6-image-formats-plugins
           liburing-dev libxxhash-dev libgtest-dev libgmock-dev libbenchmark-dev
           libraw-dev libmagick++-dev
           xvfb xauth imagemagick fonts-dejavu-core)

@@ -1,0 +1,189 @@
+#include "results/preview/DecodeMessages.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "results/preview/PhotoKind.h"
+#include "results/preview/PreviewLimits.h"
+#include "results/preview/PreviewScale.h"
+
+namespace tallowmere {
+
+namespace {
+
+constexpr uint32_t kRequestMagic = 0x51444D54;  // "TMDQ"
+constexpr uint32_t kReplyMagic = 0x52444D54;    // "TMDR"
+constexpr char kTaken = 'T';
+
+struct RequestHeader {
+    uint32_t magic;
+    uint32_t targetWidth;
+    uint32_t targetHeight;
+    uint32_t extensionLength;
+    uint64_t fileSize;
+    char extension[16];
+};
+
+struct ReplyHeader {
+    uint32_t magic;
+    uint32_t status;  // 0: a picture follows
+    uint32_t photoWidth;
+    uint32_t photoHeight;
+    uint32_t width;
+    uint32_t height;
+};
+
+bool SendAll(int socket, const void* data, std::size_t length)
+{
+    const auto* bytes = static_cast<const char*>(data);
+    while (length > 0) {
+        const ssize_t sent = send(socket, bytes, length, MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR) continue;
+        if (sent <= 0) return false;
+        bytes += sent;
+        length -= static_cast<std::size_t>(sent);
+    }
+    return true;
+}
+
+// Reads exactly length bytes, waiting at most until deadline (no deadline when it is max()).
+bool ReceiveAll(int socket, void* data, std::size_t length, std::chrono::steady_clock::time_point deadline)
+{
+    auto* bytes = static_cast<char*>(data);
+    while (length > 0) {
+        if (deadline != std::chrono::steady_clock::time_point::max()) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return false;
+            pollfd waiting{socket, POLLIN, 0};
+            const int ready = poll(&waiting, 1, static_cast<int>(left.count()) + 1);
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready <= 0) return false;
+        }
+        const ssize_t got = recv(socket, bytes, length, 0);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        bytes += got;
+        length -= static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool SendDecodeRequest(int socket, int photoFd, const DecodeRequest& request)
+{
+    RequestHeader header{};
+    header.magic = kRequestMagic;
+    header.targetWidth = request.targetWidth;
+    header.targetHeight = request.targetHeight;
+    header.fileSize = request.fileSize;
+    const std::string extension = LowerExtension(request.fileName).substr(0, sizeof header.extension);
+    header.extensionLength = static_cast<uint32_t>(extension.size());
+    std::memcpy(header.extension, extension.data(), extension.size());
+
+    iovec part{&header, sizeof header};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    msghdr message{};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    cmsghdr* rights = CMSG_FIRSTHDR(&message);
+    rights->cmsg_level = SOL_SOCKET;
+    rights->cmsg_type = SCM_RIGHTS;
+    rights->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(rights), &photoFd, sizeof(int));
+
+    ssize_t sent = -1;
+    do {
+        sent = sendmsg(socket, &message, MSG_NOSIGNAL);
+    } while (sent < 0 && errno == EINTR);
+    if (sent <= 0) return false;
+    // The descriptor went with the first bytes; the rest of the header follows plainly.
+    return SendAll(socket, reinterpret_cast<const char*>(&header) + sent, sizeof header - static_cast<std::size_t>(sent));
+}
+
+std::optional<ReceivedRequest> ReceiveDecodeRequest(int socket)
+{
+    RequestHeader header{};
+    iovec part{&header, sizeof header};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    msghdr message{};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    ssize_t got = -1;
+    do {
+        got = recvmsg(socket, &message, MSG_CMSG_CLOEXEC);
+    } while (got < 0 && errno == EINTR);
+    if (got <= 0) return std::nullopt;
+
+    ReceivedRequest received;
+    for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
+        if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS || c->cmsg_len != CMSG_LEN(sizeof(int))) continue;
+        int fd = -1;
+        std::memcpy(&fd, CMSG_DATA(c), sizeof fd);
+        received.photo = UniqueFd(fd);
+    }
+    if ((message.msg_flags & MSG_CTRUNC) || !received.photo.IsOpen()) return std::nullopt;
+    const auto forever = std::chrono::steady_clock::time_point::max();
+    if (!ReceiveAll(socket, reinterpret_cast<char*>(&header) + got, sizeof header - static_cast<std::size_t>(got), forever))
+        return std::nullopt;
+    if (header.magic != kRequestMagic || header.extensionLength > sizeof header.extension) return std::nullopt;
+
+    received.request.targetWidth = header.targetWidth;
+    received.request.targetHeight = header.targetHeight;
+    received.request.fileSize = header.fileSize;
+    received.request.fileName = "photo." + std::string(header.extension, header.extensionLength);
+    if (!SendAll(socket, &kTaken, 1)) return std::nullopt;
+    return received;
+}
+
+bool SendDecodedPicture(int socket, const DecodedPicture& picture)
+{
+    ReplyHeader header{kReplyMagic, picture.IsEmpty() ? 1u : 0u, 0, 0, 0, 0};
+    if (!picture.IsEmpty()) {
+        header.photoWidth = picture.photoWidth;
+        header.photoHeight = picture.photoHeight;
+        header.width = picture.width;
+        header.height = picture.height;
+    }
+    if (!SendAll(socket, &header, sizeof header)) return false;
+    return picture.IsEmpty() || SendAll(socket, picture.rgba.data(), picture.rgba.size());
+}
+
+bool ReceiveRequestTaken(int socket, std::chrono::steady_clock::time_point deadline)
+{
+    char taken = 0;
+    return ReceiveAll(socket, &taken, 1, deadline) && taken == kTaken;
+}
+
+std::optional<DecodedPicture> ReceiveDecodedPicture(int socket, const DecodeRequest& request,
+                                                    std::chrono::steady_clock::time_point deadline)
+{
+    ReplyHeader header{};
+    if (!ReceiveAll(socket, &header, sizeof header, deadline) || header.magic != kReplyMagic) return std::nullopt;
+    if (header.status != 0) return DecodedPicture{};
+
+    // The helper is not trusted: the preview must be the photo fitted into the requested area.
+    const auto expected = FitWithin(header.photoWidth, header.photoHeight, request.targetWidth, request.targetHeight);
+    if (!IsWithinPixelLimit(header.photoWidth, header.photoHeight) || expected.first != header.width ||
+        expected.second != header.height)
+        return std::nullopt;
+
+    DecodedPicture picture;
+    picture.photoWidth = header.photoWidth;
+    picture.photoHeight = header.photoHeight;
+    picture.width = header.width;
+    picture.height = header.height;
+    picture.rgba.resize(std::size_t{header.width} * header.height * 4);
+    if (!ReceiveAll(socket, picture.rgba.data(), picture.rgba.size(), deadline)) return std::nullopt;
+    return picture;
+}
+
+}  // namespace tallowmere

@@ -1,0 +1,15 @@
+#pragma once
+// The work of the decoder helper: read the photo from the descriptor it was given, pick a
+// decoder by the photo's content and answer with the preview. Runs only inside the helper.
+
+#include "results/preview/DecodeMessages.h"
+
+namespace tallowmere {
+
+// Decodes one photo with LibRaw or Magick++ (Qt's formats go to their ImageMagick coder here).
+DecodedPicture DecodeInHelper(int photoFd, const DecodeRequest& request);
+
+// Answers requests on socket until the window closes it. Returns when the socket is gone.
+void ServeDecodeRequests(int socket);
+
+}  // namespace tallowmere

@@ -1,0 +1,153 @@
+#include "results/preview/PreviewLoader.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+
+#include "results/preview/DecodeHelperProcess.h"
+#include "results/preview/PhotoKind.h"
+#include "results/preview/PreviewFile.h"
+#include "results/preview/PreviewLimits.h"
+#include "results/preview/QtPhotoDecoder.h"
+
+namespace tallowmere {
+
+namespace {
+
+// No viewer needs a bigger preview; it also bounds what the helper sends back.
+constexpr int kLargestTarget = 8192;
+
+std::vector<std::string> ToCommand(const QStringList& command)
+{
+    std::vector<std::string> parts;
+    for (const QString& part : command) parts.push_back(QFile::encodeName(part).toStdString());
+    return parts;
+}
+
+QStringList DefaultHelperCommand()
+{
+    return {QCoreApplication::applicationDirPath() + QStringLiteral("/tallowmere-decode")};
+}
+
+std::string ReadHead(int fd)
+{
+    std::string head(kPhotoKindHeadBytes, '\0');
+    ssize_t got = -1;
+    do {
+        got = pread(fd, head.data(), head.size(), 0);
+    } while (got < 0 && errno == EINTR);
+    head.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    return head;
+}
+
+PreviewPicture FromDecoded(const DecodedPicture& decoded)
+{
+    if (decoded.IsEmpty()) return {};
+    const QImage view(decoded.rgba.data(), static_cast<int>(decoded.width), static_cast<int>(decoded.height),
+                      static_cast<qsizetype>(decoded.width) * 4, QImage::Format_RGBA8888);
+    return {view.copy(), QSize(static_cast<int>(decoded.photoWidth), static_cast<int>(decoded.photoHeight))};
+}
+
+}  // namespace
+
+PreviewLoader::PreviewLoader(QObject* parent) : PreviewLoader(DefaultHelperCommand(), parent) {}
+
+PreviewLoader::PreviewLoader(const QStringList& helperCommand, QObject* parent)
+    : QObject(parent), helper_(std::make_unique<DecodeHelperProcess>(ToCommand(helperCommand)))
+{
+    worker_ = std::thread([this] { Work(); });
+}
+
+PreviewLoader::~PreviewLoader()
+{
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+        pending_.reset();
+    }
+    wake_.notify_all();
+    helper_->Kill();  // a decode in progress need not run to its time limit
+    worker_.join();
+}
+
+quint64 PreviewLoader::Request(const QString& path, qint64 expectedSize, QSize targetSize)
+{
+    return Request(QFile::encodeName(path).toStdString(), expectedSize, targetSize);
+}
+
+quint64 PreviewLoader::Request(const std::string& path, qint64 expectedSize, QSize targetSize)
+{
+    const quint64 id = ++nextId_;
+    latest_ = id;
+    {
+        const std::lock_guard lock(mutex_);
+        pending_ = Job{id, path, expectedSize, targetSize};
+    }
+    wake_.notify_one();
+    return id;
+}
+
+void PreviewLoader::Cancel()
+{
+    latest_ = ++nextId_;
+    const std::lock_guard lock(mutex_);
+    pending_.reset();
+}
+
+qint64 PreviewLoader::HelperProcessId() const { return helper_->Pid(); }
+
+void PreviewLoader::Work()
+{
+    helper_->Start();  // ready before the first photo that needs it
+    while (true) {
+        Job job;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return stopping_ || pending_.has_value(); });
+            if (stopping_) return;
+            job = std::move(*pending_);
+            pending_.reset();
+        }
+        if (job.id != latest_) continue;
+        Deliver(job.id, Load(job));
+    }
+}
+
+PreviewPicture PreviewLoader::Load(const Job& job)
+{
+    const auto deadline = std::chrono::steady_clock::now() + kPreviewTimeLimit;
+    const QSize target = job.targetSize;
+    if (job.expectedSize < 0 || target.width() <= 0 || target.height() <= 0 || target.width() > kLargestTarget ||
+        target.height() > kLargestTarget)
+        return {};
+    const UniqueFd photo = OpenPreviewFile(job.path, static_cast<uint64_t>(job.expectedSize));
+    if (!photo.IsOpen()) return {};
+
+    const PhotoKind kind = DetectPhotoKind(ReadHead(photo.Get()), job.path);
+    if (kind.decoder == PreviewDecoder::None) return {};
+    if (kind.decoder == PreviewDecoder::Qt) {
+        PreviewPicture picture = DecodeWithQt(photo.Get(), QByteArray::fromStdString(kind.format), target);
+        if (std::chrono::steady_clock::now() > deadline) return {};
+        if (!picture.image.isNull() || kind.fallback.empty()) return picture;
+    }
+    const DecodeRequest request{static_cast<uint32_t>(target.width()), static_cast<uint32_t>(target.height()),
+                                static_cast<uint64_t>(job.expectedSize), job.path};
+    const std::optional<DecodedPicture> decoded = helper_->Decode(photo.Get(), request, deadline);
+    return decoded ? FromDecoded(*decoded) : PreviewPicture{};
+}
+
+void PreviewLoader::Deliver(quint64 id, const PreviewPicture& picture)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, id, picture] {
+            if (id == latest_) emit PreviewReady(id, picture.image, picture.photoSize);
+        },
+        Qt::QueuedConnection);
+}
+
+}  // namespace tallowmere

@@ -1,0 +1,79 @@
+#pragma once
+// Loads photo previews off the window's thread. The latest request wins: a newer Request makes
+// every older one stale, stale requests are never decoded once superseded and never reported.
+//
+// Each file is opened without following links and checked (regular file, the size the scan saw)
+// before any decoder sees it. Qt's plugins decode in this process; camera RAW (LibRaw) and the
+// remaining formats (Magick++) decode in the helper tallowmere-decode, which is ended and replaced
+// when it crashes or runs past the time limit. Every failure is an empty result, never a message.
+
+#include <QImage>
+#include <QObject>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace tallowmere {
+
+class DecodeHelperProcess;
+struct PreviewPicture;
+
+class PreviewLoader : public QObject {
+    Q_OBJECT
+
+public:
+    // The helper is tallowmere-decode in the program's own folder (applicationDirPath()).
+    explicit PreviewLoader(QObject* parent = nullptr);
+    // helperCommand: the helper program and its arguments.
+    explicit PreviewLoader(const QStringList& helperCommand, QObject* parent = nullptr);
+    ~PreviewLoader() override;
+
+    // Asks for the preview of the file at path (exact bytes of its name) that the scan saw with
+    // expectedSize bytes, fitted into targetSize. Returns the request's id, which PreviewReady
+    // carries. Older requests are dropped.
+    quint64 Request(const std::string& path, qint64 expectedSize, QSize targetSize);
+    quint64 Request(const QString& path, qint64 expectedSize, QSize targetSize);
+
+    // Drops every request made so far: none of them is reported.
+    void Cancel();
+
+    // The running helper's process id, or -1 (for tests that end it from outside).
+    qint64 HelperProcessId() const;
+
+signals:
+    // Exactly once for the latest request, on the loader's thread. image is null and photoSize
+    // invalid when there is nothing to show; otherwise photoSize is the photo's own width and height
+    // after orientation, and image the photo fitted into the requested size.
+    void PreviewReady(quint64 requestId, const QImage& image, const QSize& photoSize);
+
+private:
+    struct Job {
+        quint64 id = 0;
+        std::string path;
+        qint64 expectedSize = 0;
+        QSize targetSize;
+    };
+
+    void Work();
+    PreviewPicture Load(const Job& job);
+    void Deliver(quint64 id, const PreviewPicture& picture);
+
+    std::unique_ptr<DecodeHelperProcess> helper_;
+    std::atomic<quint64> latest_{0};
+    quint64 nextId_ = 0;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::optional<Job> pending_;
+    bool stopping_ = false;
+    std::thread worker_;
+};
+
+}  // namespace tallowmere

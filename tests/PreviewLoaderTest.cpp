@@ -1,0 +1,310 @@
+// The preview loader end to end: every photo format with a fixture previews with the photo's own
+// dimensions; damaged files never crash, hang or lie; the latest request wins; a helper that
+// crashes, hangs or answers nonsense is replaced and leaves the preview empty.
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <signal.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "results/preview/PreviewLimits.h"
+#include "results/preview/PreviewLoader.h"
+#include "results/preview/PreviewScale.h"
+#include "support/PhotoFixtures.h"
+#include "support/RunProcess.h"
+#include "support/TempTree.h"
+
+using namespace tallowmere;
+using tallowmere::testing::TempTree;
+
+namespace {
+
+const QSize kArea(48, 48);
+
+struct Fixture {
+    std::string name;
+    std::string path;
+    QSize photo;
+};
+
+struct Outcome {
+    bool arrived = false;
+    QImage image;
+    QSize photo;
+    qint64 elapsedMs = 0;
+};
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+qint64 SizeOf(const std::string& path) { return static_cast<qint64>(std::filesystem::file_size(path)); }
+
+QSize Fitted(QSize photo, QSize area)
+{
+    const auto [w, h] = FitWithin(photo.width(), photo.height(), area.width(), area.height());
+    return QSize(static_cast<int>(w), static_cast<int>(h));
+}
+
+// Asks for one preview and waits for its signal; checks that exactly one arrives, for this id.
+Outcome RequestAndWait(PreviewLoader& loader, const std::string& path, qint64 size, QSize area = kArea)
+{
+    QSignalSpy spy(&loader, &PreviewLoader::PreviewReady);
+    QElapsedTimer timer;
+    timer.start();
+    const quint64 id = loader.Request(path, size, area);
+    Outcome outcome;
+    if (!spy.wait(10000) || spy.count() != 1 || spy.at(0).at(0).toULongLong() != id) return outcome;
+    outcome.arrived = true;
+    outcome.elapsedMs = timer.elapsed();
+    outcome.image = spy.at(0).at(1).value<QImage>();
+    outcome.photo = spy.at(0).at(2).value<QSize>();
+    return outcome;
+}
+
+QStringList FakeHelper(const QStringList& arguments) { return QStringList{TALLOWMERE_FAKE_HELPER} + arguments; }
+
+}  // namespace
+
+class PreviewLoaderTest : public QObject {
+    Q_OBJECT
+
+private:
+    TempTree tree_;
+    std::vector<Fixture> fixtures_;
+    QStringList helper_{TALLOWMERE_DECODE_HELPER};
+
+    void Convert(const std::string& name, const std::string& coder, QSize photo = QSize(96, 64))
+    {
+        const std::string path = tree_.Folder("photos") + name;
+        const auto result = tallowmere::testing::RunProcess(
+            "/usr/bin/convert", {"-size", "96x64", "gradient:red-blue", coder + ":" + path});
+        QVERIFY2(result.exitCode == 0, result.err.c_str());
+        fixtures_.push_back({name, path, photo});
+    }
+    void Handmade(const std::string& name, const std::string& bytes, QSize photo)
+    {
+        const std::string path = tree_.File("photos/" + name, bytes);
+        fixtures_.push_back({name, path, photo});
+    }
+    const Fixture& Find(const std::string& name) const
+    {
+        for (const Fixture& f : fixtures_)
+            if (f.name == name) return f;
+        throw std::runtime_error("no fixture " + name);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        const std::pair<const char*, const char*> written[] = {
+            {"a.bmp", "BMP"},   {"a.gif", "GIF"},   {"a.png", "PNG"},   {"a.jpg", "JPEG"},  {"a.jpe", "JPEG"},
+            {"a.jpeg", "JPEG"}, {"a.jif", "JPEG"},  {"a.tif", "TIFF"},  {"a.tiff", "TIFF"}, {"a.tga", "TGA"},
+            {"a.ico", "ICO"},   {"a.icon", "ICO"},  {"a.pbm", "PBM"},   {"a.ppm", "PPM"},   {"a.wbmp", "WBMP"},
+            {"a.pcx", "PCX"},   {"a.sgi", "SGI"},   {"a.ras", "SUN"},   {"a.psd", "PSD"},   {"a.pdd", "PSD"},
+            {"a.exr", "EXR"},   {"a.hdr", "HDR"},   {"a.dds", "DDS"},   {"a.jp2", "JP2"},   {"a.j2k", "J2K"},
+            {"a.j2c", "J2K"},   {"a.mng", "MNG"},   {"a.jng", "JNG"},   {"a.pict", "PICT"}, {"a.pct", "PICT"},
+            {"a.pic", "PICT"},  {"png-named.jpg", "PNG"},
+        };
+        for (const auto& [name, coder] : written) Convert(name, coder);
+        Convert("a.pcd", "PCD", QSize(768, 512));  // Photo CD keeps its fixed base size
+
+        Handmade("turned.jpg", testing::WithExifOrientation(ReadFile(Find("a.jpg").path), 6), QSize(64, 96));
+        Handmade("a.cut", testing::MakeCut(64, 40), QSize(64, 40));
+        Convert("thumb.jpg", "JPEG");
+        const std::string thumb = ReadFile(Find("thumb.jpg").path);
+        Handmade("a.nef", testing::MakeTiffRaw(192, 128, thumb, 96, 64, 1), QSize(192, 128));
+        Handmade("a.cr2", testing::MakeTiffRaw(192, 128, thumb, 96, 64, 1), QSize(192, 128));
+        Handmade("turned.dcr", testing::MakeTiffRaw(192, 128, thumb, 96, 64, 6), QSize(128, 192));
+        Handmade("raw-named.tif", testing::MakeTiffRaw(192, 128, thumb, 96, 64, 1), QSize(192, 128));
+        Handmade("undeveloped.nrw", testing::MakeTiffRaw(192, 128, "", 0, 0, 1), QSize(192, 128));
+        std::erase_if(fixtures_, [](const Fixture& f) { return f.name == "thumb.jpg"; });
+    }
+
+    void everyFormatPreviewsWithItsOwnDimensions_data()
+    {
+        QTest::addColumn<int>("index");
+        for (std::size_t i = 0; i < fixtures_.size(); ++i)
+            QTest::newRow(fixtures_[i].name.c_str()) << static_cast<int>(i);
+    }
+    void everyFormatPreviewsWithItsOwnDimensions()
+    {
+        QFETCH(int, index);
+        const Fixture& fixture = fixtures_[static_cast<std::size_t>(index)];
+        PreviewLoader loader(helper_);
+        const Outcome outcome = RequestAndWait(loader, fixture.path, SizeOf(fixture.path));
+        QVERIFY(outcome.arrived);
+        QVERIFY(!outcome.image.isNull());
+        QCOMPARE(outcome.photo, fixture.photo);
+        QCOMPARE(outcome.image.size(), Fitted(fixture.photo, kArea));
+    }
+
+    void previewIsNeverLargerThanThePhoto()
+    {
+        PreviewLoader loader(helper_);
+        for (const char* name : {"a.png", "a.psd", "a.nef"}) {
+            const Fixture& fixture = Find(name);
+            const Outcome outcome = RequestAndWait(loader, fixture.path, SizeOf(fixture.path), QSize(1000, 1000));
+            QVERIFY(outcome.arrived);
+            QCOMPARE(outcome.image.size(), fixture.photo);
+        }
+    }
+
+    // Truncated and bit-flipped copies of every fixture: no crash, no hang past the limit, and a
+    // picture only with dimensions that fit what it reports (a truncated file keeps its own).
+    void damagedFilesNeverCrashHangOrLie()
+    {
+        PreviewLoader loader(helper_);
+        std::mt19937 random(20240601);
+        const std::string folder = tree_.Folder("damaged");
+        int count = 0;
+        int shown = 0;
+        for (const Fixture& fixture : fixtures_) {
+            const std::string original = ReadFile(fixture.path);
+            const std::size_t cuts[] = {original.size() / 5, original.size() * 3 / 4};
+            std::vector<std::pair<std::string, bool>> variants;  // bytes, keeps its header
+            for (std::size_t cut : cuts) variants.emplace_back(original.substr(0, cut), true);
+            for (int flips : {1, 16}) {
+                std::string bytes = original;
+                for (int k = 0; k < flips; ++k) bytes[random() % bytes.size()] ^= static_cast<char>(1u << (random() % 8));
+                variants.emplace_back(bytes, false);
+            }
+            for (const auto& [bytes, truncated] : variants) {
+                const std::string path = folder + std::to_string(count++) + "-" + fixture.name;
+                WriteFile(path, bytes);
+                const Outcome outcome = RequestAndWait(loader, path, static_cast<qint64>(bytes.size()));
+                QVERIFY2(outcome.arrived, path.c_str());
+                QVERIFY2(outcome.elapsedMs < kPreviewTimeLimit.count() + 1500, path.c_str());
+                if (outcome.image.isNull()) continue;
+                ++shown;
+                QVERIFY2(IsWithinPixelLimit(outcome.photo.width(), outcome.photo.height()), path.c_str());
+                QVERIFY2(outcome.image.size() == Fitted(outcome.photo, kArea), path.c_str());
+                if (truncated && outcome.photo != fixture.photo) {
+                    // A decoder may read a smaller picture stored earlier in the file; never a bigger one.
+                    QVERIFY2(outcome.photo.width() <= fixture.photo.width() &&
+                                 outcome.photo.height() <= fixture.photo.height(),
+                             path.c_str());
+                }
+            }
+        }
+        qInfo("%d damaged files, %d still showed a picture", count, shown);
+        QVERIFY(count >= 100);
+    }
+
+    void latestRequestWins()
+    {
+        PreviewLoader loader(helper_);
+        QSignalSpy spy(&loader, &PreviewLoader::PreviewReady);
+        quint64 last = 0;
+        for (const Fixture& fixture : fixtures_) last = loader.Request(fixture.path, SizeOf(fixture.path), kArea);
+        QVERIFY(spy.wait(10000));
+        QTest::qWait(500);
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.at(0).at(0).toULongLong(), last);
+        QCOMPARE(spy.at(0).at(2).value<QSize>(), fixtures_.back().photo);
+
+        loader.Request(Find("a.png").path, SizeOf(Find("a.png").path), kArea);
+        loader.Cancel();
+        QTest::qWait(500);
+        QCOMPARE(spy.count(), 1);
+    }
+
+    void refusedFilesGiveAnEmptyPreview()
+    {
+        const Fixture& png = Find("a.png");
+        std::filesystem::create_directory_symlink(tree_.Path("photos"), tree_.Path("linked"));
+        std::filesystem::create_symlink(png.path, tree_.Path("photos/link.png"));
+        const std::string huge = tree_.File("photos/huge.ppm", "P5 60000 60000 255\n" + std::string(64, '\x7F'));
+        const std::string text = tree_.File("photos/notes.jpg", "not a photo at all");
+        struct Case {
+            std::string path;
+            qint64 size;
+        };
+        const Case cases[] = {
+            {tree_.Path("linked/a.png"), SizeOf(png.path)},
+            {tree_.Path("photos/link.png"), SizeOf(png.path)},
+            {png.path, SizeOf(png.path) + 1},
+            {tree_.Path("photos/gone.png"), 10},
+            {huge, SizeOf(huge)},
+            {text, SizeOf(text)},
+        };
+        PreviewLoader loader(helper_);
+        for (const Case& c : cases) {
+            const Outcome outcome = RequestAndWait(loader, c.path, c.size);
+            QVERIFY2(outcome.arrived, c.path.c_str());
+            QVERIFY2(outcome.image.isNull(), c.path.c_str());
+            QVERIFY2(!outcome.photo.isValid(), c.path.c_str());
+        }
+        const Outcome zeroArea = RequestAndWait(loader, png.path, SizeOf(png.path), QSize(0, 10));
+        QVERIFY(zeroArea.arrived && zeroArea.image.isNull());
+    }
+
+    void helperKilledMidDecodeIsReplacedForTheNextRequest()
+    {
+        const std::string marker = tree_.Path("died-once");
+        PreviewLoader loader(FakeHelper({"die-once", QString::fromStdString(marker), helper_.front()}));
+        const Fixture& psd = Find("a.psd");
+        const Outcome killed = RequestAndWait(loader, psd.path, SizeOf(psd.path));
+        QVERIFY(killed.arrived);
+        QVERIFY(killed.image.isNull());
+        QVERIFY(std::filesystem::exists(marker));
+        const Outcome next = RequestAndWait(loader, psd.path, SizeOf(psd.path));
+        QVERIFY(next.arrived);
+        QCOMPARE(next.photo, psd.photo);
+    }
+
+    void helperKilledWhileIdleIsReplaced()
+    {
+        PreviewLoader loader(helper_);
+        const Fixture& raw = Find("a.nef");
+        QVERIFY(RequestAndWait(loader, raw.path, SizeOf(raw.path)).arrived);
+        const qint64 pid = loader.HelperProcessId();
+        QVERIFY(pid > 0);
+        QCOMPARE(kill(static_cast<pid_t>(pid), SIGKILL), 0);
+        const Outcome next = RequestAndWait(loader, raw.path, SizeOf(raw.path));
+        QCOMPARE(next.photo, raw.photo);
+        QVERIFY(loader.HelperProcessId() != pid);
+    }
+
+    void misbehavingHelpersLeaveThePreviewEmpty_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<int>("atLeastMs");
+        QTest::newRow("crash") << "crash" << 0;
+        QTest::newRow("garbage") << "garbage" << 0;
+        QTest::newRow("hang") << "hang" << static_cast<int>(kPreviewTimeLimit.count()) - 50;
+    }
+    void misbehavingHelpersLeaveThePreviewEmpty()
+    {
+        QFETCH(QString, mode);
+        QFETCH(int, atLeastMs);
+        PreviewLoader loader(FakeHelper({mode}));
+        const Fixture& exr = Find("a.exr");
+        for (int round = 0; round < 2; ++round) {
+            const Outcome outcome = RequestAndWait(loader, exr.path, SizeOf(exr.path));
+            QVERIFY(outcome.arrived);
+            QVERIFY(outcome.image.isNull());
+            QVERIFY(outcome.elapsedMs >= atLeastMs);
+            QVERIFY(outcome.elapsedMs < kPreviewTimeLimit.count() + 1000);
+        }
+        // Qt's own formats still show without the helper.
+        const Fixture& jpg = Find("a.jpg");
+        QCOMPARE(RequestAndWait(loader, jpg.path, SizeOf(jpg.path)).photo, jpg.photo);
+    }
+};
+
+QTEST_GUILESS_MAIN(PreviewLoaderTest)
+#include "PreviewLoaderTest.moc"

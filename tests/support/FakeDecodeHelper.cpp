@@ -1,0 +1,41 @@
+// Stands in for tallowmere-decode in tests, misbehaving on purpose:
+//   hang                    takes a request and never answers
+//   crash                   takes a request and dies
+//   garbage                 answers with a picture that does not fit the request
+//   die-once MARKER HELPER  dies on its first request ever (MARKER records it), later runs HELPER
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "results/preview/DecodeMessages.h"
+
+using namespace tallowmere;
+
+int main(int argc, char** argv)
+{
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "die-once" && argc > 3) {
+        const int marker = open(argv[2], O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+        if (marker < 0) {
+            execl(argv[3], argv[3], static_cast<char*>(nullptr));
+            return 1;
+        }
+        close(marker);
+    }
+    while (std::optional<ReceivedRequest> received = ReceiveDecodeRequest(kDecodeHelperSocketFd)) {
+        if (mode == "hang") {
+            while (true) pause();
+        }
+        if (mode == "garbage") {
+            const uint32_t width = received->request.targetWidth + 1;
+            const DecodedPicture wrong{width, 1, width, 1, std::vector<uint8_t>(width * 4)};
+            if (!SendDecodedPicture(kDecodeHelperSocketFd, wrong)) return 1;
+            continue;
+        }
+        raise(SIGKILL);  // crash and die-once
+    }
+    return 0;
+}

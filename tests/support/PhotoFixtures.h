@@ -1,0 +1,160 @@
+#pragma once
+// Small photo files built by hand for the preview tests and benchmarks: a TIFF-based camera RAW
+// (DNG layout) with or without an embedded JPEG preview, a Dr. Halo CUT picture, and a JPEG with
+// an EXIF orientation tag.
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace tallowmere::testing {
+
+class LittleEndianWriter {
+public:
+    void U8(uint8_t v) { bytes_.push_back(static_cast<char>(v)); }
+    void U16(uint16_t v) { U8(v & 0xFF), U8(v >> 8); }
+    void U32(uint32_t v) { U16(v & 0xFFFF), U16(v >> 16); }
+    void Raw(const std::string& data) { bytes_ += data; }
+    void PatchU32(std::size_t at, uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i) bytes_[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    }
+    std::size_t Size() const { return bytes_.size(); }
+    const std::string& Bytes() const { return bytes_; }
+
+private:
+    std::string bytes_;
+};
+
+struct TiffEntry {
+    uint16_t tag;
+    uint16_t type;  // 1 byte, 2 ascii, 3 short, 4 long
+    uint32_t count;
+    uint32_t value;  // inline value, or the offset when the data does not fit in four bytes
+};
+
+inline void WriteIfd(LittleEndianWriter& out, const std::vector<TiffEntry>& entries, uint32_t next)
+{
+    out.U16(static_cast<uint16_t>(entries.size()));
+    for (const TiffEntry& e : entries) {
+        out.U16(e.tag), out.U16(e.type), out.U32(e.count);
+        if (e.type == 3 && e.count == 1) {
+            out.U16(static_cast<uint16_t>(e.value)), out.U16(0);
+        } else {
+            out.U32(e.value);
+        }
+    }
+    out.U32(next);
+}
+
+inline uint32_t FourBytes(uint8_t a, uint8_t b, uint8_t c, uint8_t d)
+{
+    return uint32_t{a} | uint32_t{b} << 8 | uint32_t{c} << 16 | uint32_t{d} << 24;
+}
+
+// A DNG-style camera RAW of width x height 16-bit Bayer samples. With a JPEG thumbnail, IFD0 holds
+// the thumbnail (NewSubfileType 1) and a SubIFD the raw data; without, IFD0 is the raw data.
+// orientation is the TIFF orientation tag (1 upright, 6 turned clockwise, ...).
+inline std::string MakeTiffRaw(uint32_t width, uint32_t height, const std::string& jpegThumb,
+                               uint32_t thumbWidth, uint32_t thumbHeight, uint16_t orientation)
+{
+    LittleEndianWriter out;
+    out.Raw(std::string("II*\0", 4));
+    out.U32(8);
+    // Fixed places for data that does not fit in an entry: strings, then the thumbnail and raw data.
+    const bool hasThumb = !jpegThumb.empty();
+    const uint32_t ifd0Entries = hasThumb ? 16 : 17;
+    const uint32_t ifd0Size = 2 + ifd0Entries * 12 + 4;
+    const uint32_t rawIfdSize = hasThumb ? 2 + 12 * 12 + 4 : 0;
+    const uint32_t makeAt = 8 + ifd0Size + rawIfdSize;
+    const std::string make("Tallowmere\0", 11);
+    const std::string model("Fixture RAW\0", 12);
+    const uint32_t modelAt = makeAt + static_cast<uint32_t>(make.size());
+    const uint32_t thumbAt = modelAt + static_cast<uint32_t>(model.size());
+    const uint32_t rawAt = (thumbAt + static_cast<uint32_t>(jpegThumb.size()) + 1) & ~1u;
+    const uint32_t rawBytes = width * height * 2;
+    const uint32_t rawIfdAt = 8 + ifd0Size;
+
+    const std::vector<TiffEntry> rawEntries = {
+        {0x00FE, 4, 1, 0},           {0x0100, 4, 1, width},       {0x0101, 4, 1, height},
+        {0x0102, 3, 1, 16},          {0x0103, 3, 1, 1},           {0x0106, 3, 1, 32803},
+        {0x0111, 4, 1, rawAt},       {0x0115, 3, 1, 1},           {0x0116, 4, 1, height},
+        {0x0117, 4, 1, rawBytes},    {0x828D, 3, 2, FourBytes(2, 0, 2, 0)},
+    };
+    const std::vector<TiffEntry> cfa = {{0x828E, 1, 4, FourBytes(0, 1, 1, 2)}};
+    const std::vector<TiffEntry> common = {
+        {0x010F, 2, static_cast<uint32_t>(make.size()), makeAt},
+        {0x0110, 2, static_cast<uint32_t>(model.size()), modelAt},
+        {0x0112, 3, 1, orientation},
+    };
+    const std::vector<TiffEntry> dng = {{0xC612, 1, 4, FourBytes(1, 4, 0, 0)},
+                                        {0xC614, 2, static_cast<uint32_t>(model.size()), modelAt}};
+
+    std::vector<TiffEntry> ifd0;
+    if (hasThumb) {
+        ifd0 = {{0x00FE, 4, 1, 1},
+                {0x0100, 4, 1, thumbWidth},
+                {0x0101, 4, 1, thumbHeight},
+                {0x0102, 3, 1, 8},
+                {0x0103, 3, 1, 7},
+                {0x0106, 3, 1, 6},
+                common[0], common[1],
+                {0x0111, 4, 1, thumbAt},
+                common[2],
+                {0x0115, 3, 1, 3},
+                {0x0116, 4, 1, thumbHeight},
+                {0x0117, 4, 1, static_cast<uint32_t>(jpegThumb.size())},
+                {0x014A, 4, 1, rawIfdAt},
+                dng[0], dng[1]};
+    } else {
+        ifd0 = {rawEntries[0], rawEntries[1], rawEntries[2], rawEntries[3], rawEntries[4], rawEntries[5],
+                common[0],     common[1],     rawEntries[6], common[2],     rawEntries[7], rawEntries[8],
+                rawEntries[9], rawEntries[10], cfa[0],       dng[0],        dng[1]};
+    }
+    if (ifd0.size() != ifd0Entries) throw std::logic_error("IFD0 entry count");
+    WriteIfd(out, ifd0, 0);
+    if (hasThumb) {
+        std::vector<TiffEntry> raw = rawEntries;
+        raw.push_back(cfa[0]);
+        WriteIfd(out, raw, 0);
+    }
+    out.Raw(make);
+    out.Raw(model);
+    out.Raw(jpegThumb);
+    while (out.Size() < rawAt) out.U8(0);
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x) out.U16(static_cast<uint16_t>(1024 + (x * 40000 / width) + (y % 2) * 8000));
+    return out.Bytes();
+}
+
+// A Dr. Halo CUT picture, 8 bits a pixel, each line one run of a grey value; width at most 127.
+inline std::string MakeCut(uint16_t width, uint16_t height)
+{
+    LittleEndianWriter out;
+    out.U16(width), out.U16(height), out.U16(0);
+    for (uint16_t y = 0; y < height; ++y) {
+        out.U16(3);  // bytes of the encoded line: run count, value, end of line
+        out.U8(static_cast<uint8_t>(0x80 | width));
+        out.U8(static_cast<uint8_t>(y * 255 / height));
+        out.U8(0);
+    }
+    return out.Bytes();
+}
+
+// Puts an EXIF block with the given orientation right after the JPEG's start marker.
+inline std::string WithExifOrientation(const std::string& jpeg, uint16_t orientation)
+{
+    LittleEndianWriter tiff;
+    tiff.Raw(std::string("II*\0", 4));
+    tiff.U32(8);
+    WriteIfd(tiff, {{0x0112, 3, 1, orientation}}, 0);
+    const std::string exif = std::string("Exif\0\0", 6) + tiff.Bytes();
+    const auto length = static_cast<uint16_t>(exif.size() + 2);
+    std::string segment = "\xFF\xE1";
+    segment += static_cast<char>(length >> 8);
+    segment += static_cast<char>(length & 0xFF);
+    return jpeg.substr(0, 2) + segment + exif + jpeg.substr(2);
+}
+
+}  // namespace tallowmere::testing
