@@ -103,12 +103,13 @@ std::string Trash::HomeTrashPath()
 
 Trash::Trash(std::string homeTrashPath) : homeTrashPath_(std::move(homeTrashPath)), uid_(::geteuid()) {}
 
-std::optional<Trash::Can> Trash::OpenHomeTrash() const
+std::optional<Trash::Can> Trash::OpenHomeTrash()
 {
     const std::size_t slash = homeTrashPath_.rfind('/');
     if (homeTrashPath_.empty() || homeTrashPath_.front() != '/' || slash + 1 == homeTrashPath_.size()) return {};
     const UniqueFd parent = OpenOrMakeFolderPath(homeTrashPath_.substr(0, slash));
     if (!parent.Valid()) return {};
+    homeVolume_ = VolumeOf(parent.Get());
     const UniqueFd trash = OpenOwnTrashFolder(parent.Get(), homeTrashPath_.substr(slash + 1), uid_);
     if (!trash.Valid()) return {};
     Can can;
@@ -173,6 +174,8 @@ const Trash::Can* Trash::CanFor(int folder, const std::string& path)
         home_ = OpenHomeTrash();
     }
     if (home_ && home_->volume == volume) return &*home_;
+    // A file beside an unusable home Trash has no other Trash to go to.
+    if (homeVolume_ && *homeVolume_ == volume) return nullptr;
     for (const Can& can : volumes_) {
         if (can.volume == volume) return &can;
     }

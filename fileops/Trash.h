@@ -38,13 +38,14 @@ private:
     };
 
     const Can* CanFor(int folder, const std::string& path);
-    std::optional<Can> OpenHomeTrash() const;
+    std::optional<Can> OpenHomeTrash();
     std::optional<Can> OpenVolumeTrash(const std::string& path, const VolumeKey& volume) const;
 
     std::string homeTrashPath_;
     uid_t uid_;
     bool homeTried_ = false;
     std::optional<Can> home_;
+    std::optional<VolumeKey> homeVolume_;  // the home data folder's mount, known even when its Trash is unusable
     std::vector<Can> volumes_;
     std::vector<VolumeKey> volumesWithoutTrash_;
 };
