@@ -3,6 +3,9 @@
 // a scoped environment variable and a child process with a mount namespace of its own.
 
 #include <sched.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -122,5 +125,57 @@ inline bool MountTmpfs(const std::string& folder, const char* options = "size=8m
 {
     return ::mount("tmpfs", folder.c_str(), "tmpfs", 0, options) == 0;
 }
+
+// A chain of folders below root whose full path is longer than PATH_MAX, built and removed through
+// folder descriptors (no path call can reach it). Files are made in its deepest folder.
+class DeepFolder {
+public:
+    explicit DeepFolder(const std::string& root) : path_(root)
+    {
+        const std::string name(250, 'd');
+        chain_.push_back(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        while (path_.size() <= PATH_MAX) {
+            ::mkdirat(chain_.back(), name.c_str(), 0755);
+            chain_.push_back(::openat(chain_.back(), name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            path_ += name + "/";
+        }
+    }
+    ~DeepFolder()
+    {
+        if (DIR* listing = ::fdopendir(::dup(chain_.back()))) {
+            while (const dirent* entry = ::readdir(listing)) {
+                if (entry->d_name[0] != '.') ::unlinkat(chain_.back(), entry->d_name, 0);
+            }
+            ::closedir(listing);
+        }
+        const std::string name(250, 'd');
+        for (std::size_t level = chain_.size() - 1; level > 0; --level) {
+            ::close(chain_[level]);
+            ::unlinkat(chain_[level - 1], name.c_str(), AT_REMOVEDIR);
+        }
+        ::close(chain_.front());
+    }
+    DeepFolder(const DeepFolder&) = delete;
+    DeepFolder& operator=(const DeepFolder&) = delete;
+
+    // The deepest folder's path, ending with '/'.
+    const std::string& Path() const { return path_; }
+    std::string File(const std::string& name, const std::string& content) const
+    {
+        const int fd = ::openat(chain_.back(), name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        [[maybe_unused]] const ssize_t written = ::write(fd, content.data(), content.size());
+        ::close(fd);
+        return path_ + name;
+    }
+    bool Has(const std::string& name) const
+    {
+        struct stat info {};
+        return ::fstatat(chain_.back(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+    }
+
+private:
+    std::string path_;
+    std::vector<int> chain_;
+};
 
 }  // namespace tallowmere::testing
