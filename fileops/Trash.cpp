@@ -76,11 +76,20 @@ std::string TrashName(const std::string& fileName, int number)
     constexpr std::size_t kLimit = NAME_MAX - kInfoSuffix.size();
     const std::string name = number == 0 ? fileName : NumberedFileName(fileName, number);
     if (name.size() <= kLimit) return name;
-    const auto dot = name.rfind('.');
-    const std::size_t extension = dot == std::string::npos || name.size() - dot > 32 ? 0 : name.size() - dot;
-    const std::string suffix = number == 0 ? std::string() : "(" + std::to_string(number) + ")";
-    const std::string stem = fileName.substr(0, fileName.size() - extension);
-    return stem.substr(0, kLimit - extension - suffix.size()) + suffix + name.substr(name.size() - extension);
+    // Too long: the stem is cut short; the number and a short extension stay.
+    const auto dot = fileName.rfind('.');
+    const std::string extension =
+        dot != std::string::npos && fileName.size() - dot <= 32 ? fileName.substr(dot) : std::string();
+    std::string suffix;
+    if (number != 0) {
+        suffix = std::to_string(number);
+        suffix.insert(suffix.begin(), '(');
+        suffix += ')';
+    }
+    std::string shortened = fileName.substr(0, kLimit - extension.size() - suffix.size());
+    shortened += suffix;
+    shortened += extension;
+    return shortened;
 }
 
 std::string HomeFolder()

@@ -20,7 +20,9 @@ bool IsTaken(int folder, const std::string& name)
 
 std::string NumberedFileName(const std::string& fileName, int number)
 {
-    const std::string suffix = "(" + std::to_string(number) + ")";
+    std::string suffix = std::to_string(number);
+    suffix.insert(suffix.begin(), '(');
+    suffix += ')';
     const auto dot = fileName.rfind('.');
     if (dot == std::string::npos) return fileName + suffix;
     return fileName.substr(0, dot) + suffix + fileName.substr(dot);

@@ -134,14 +134,17 @@ TEST(TrashInfoTest, PercentEncoding)
 TEST_F(TrashTest, ALongNameGetsAnInfoFileThatFits)
 {
     const std::string name = std::string(250, 'n') + ".jpg";
-    const std::string file = tree.File(name, "long");
     Trash trash;
-    const FileOutcome outcome = trash.Send(Scanned(file));
-    ASSERT_EQ(outcome.status, FileStatus::Done);
-    const std::string kept = outcome.target.substr(outcome.target.rfind('/') + 1);
-    EXPECT_LE(kept.size() + 10, 255u);
-    EXPECT_EQ(kept.substr(kept.size() - 4), ".jpg");
-    EXPECT_TRUE(Exists(trashPath + "info/" + kept + ".trashinfo"));
+    std::vector<std::string> kept;
+    for (const char* folder : {"a/", "b/"}) {
+        const FileOutcome outcome = trash.Send(Scanned(tree.File(folder + name, folder)));
+        ASSERT_EQ(outcome.status, FileStatus::Done);
+        kept.push_back(outcome.target.substr(outcome.target.rfind('/') + 1));
+        EXPECT_LE(kept.back().size() + 10, 255u);
+        EXPECT_TRUE(Exists(trashPath + "info/" + kept.back() + ".trashinfo"));
+    }
+    EXPECT_EQ(kept[0], std::string(241, 'n') + ".jpg");
+    EXPECT_EQ(kept[1], std::string(238, 'n') + "(1).jpg");
 }
 
 TEST_F(TrashTest, FilesThatChangedStayWhereTheyAreAndLeaveNoInfo)
