@@ -1,5 +1,5 @@
 #pragma once
-// The desktop's Trash after the freedesktop.org Trash specification. A file on the file system of
+// The desktop's Trash as freedesktop.org lays it out for every desktop. A file on the file system of
 // the home Trash goes to $XDG_DATA_HOME/Trash (or ~/.local/share/Trash); a file on another file
 // system goes to $topdir/.Trash/$uid when $topdir/.Trash is a sticky folder and no link, else to
 // $topdir/.Trash-$uid. Folders are made (mode 0700) when missing. info/NAME.trashinfo is written

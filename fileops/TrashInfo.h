@@ -1,5 +1,5 @@
 #pragma once
-// The .trashinfo file of the freedesktop.org Trash specification.
+// The .trashinfo file that freedesktop.org desktops read to restore a file from the Trash.
 
 #include <ctime>
 #include <string>
