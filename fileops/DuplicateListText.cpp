@@ -1,36 +1,78 @@
 #include "fileops/DuplicateListText.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "fileops/UniqueFd.h"
+#include "fileops/WriteAll.h"
+
 namespace tallowmere {
 
 namespace {
 
-std::string GroupHeader(const DuplicateListRow& row)
-{
-    return "Duplicate Group: " + row.group + ";     File size: " + row.size;
-}
+class ListTextBuilder {
+public:
+    explicit ListTextBuilder(const std::string& lineBreak) : lineBreak_(lineBreak) {}
 
-std::string FileLine(const DuplicateListRow& row)
-{
-    return "    " + row.fullPath;
-}
+    void Add(const DuplicateListRow& row)
+    {
+        if (row.group != previousGroup_) {
+            previousGroup_ = row.group;
+            // Group "0" follows the opening line break directly; every other group an empty line.
+            if (row.group != "0") text_ += lineBreak_;
+            text_ += lineBreak_;
+            text_ += "Duplicate Group: ";
+            text_ += row.group;
+            text_ += ";     File size: ";
+            text_ += row.size;
+        }
+        text_ += lineBreak_;
+        text_ += "    ";
+        text_ += row.fullPath;
+    }
+
+    std::string Take() { return std::move(text_); }
+
+private:
+    const std::string& lineBreak_;
+    std::string previousGroup_;
+    std::string text_;
+};
 
 }  // namespace
 
 std::string BuildDuplicateListText(const std::vector<DuplicateListRow>& rows, const std::string& lineBreak)
 {
-    std::string text;
-    std::string previousGroup;
-    for (const auto& row : rows) {
-        if (row.group == previousGroup) {
-            text += lineBreak + FileLine(row);
-            continue;
-        }
-        previousGroup = row.group;
-        // Group "0" follows the opening line break directly; every other group an empty line.
-        if (row.group != "0") text += lineBreak;
-        text += lineBreak + GroupHeader(row) + lineBreak + FileLine(row);
+    JobObserver silent;
+    return BuildDuplicateListText(rows, lineBreak, silent);
+}
+
+std::string BuildDuplicateListText(const std::vector<DuplicateListRow>& rows, const std::string& lineBreak,
+                                   JobObserver& observer)
+{
+    ListTextBuilder builder(lineBreak);
+    const double count = static_cast<double>(rows.size());
+    for (std::size_t index = 0; index < rows.size(); ++index) {
+        observer.OnProgress(100.0 / count * static_cast<double>(index));
+        observer.Yield();
+        builder.Add(rows[index]);
+        observer.Yield();
     }
-    return text;
+    return builder.Take();
+}
+
+int WriteDuplicateListFile(const std::string& path, const std::string& text)
+{
+    UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (!file.Valid()) return errno;
+    int error = WriteAll(file.Get(), text);
+    if (error == 0) error = WriteAll(file.Get(), kListLineBreak);
+    // A full disk may show only when the data reaches it; a device that cannot sync is no failure.
+    if (error == 0 && ::fsync(file.Get()) != 0 && errno != EINVAL && errno != EROFS) error = errno;
+    const int closeError = file.Close();
+    return error != 0 ? error : closeError;
 }
 
 }  // namespace tallowmere

@@ -1,0 +1,53 @@
+#include "fileops/CheckedFile.h"
+
+#include <fcntl.h>
+
+#include <cerrno>
+
+#include "fileops/NoFollowPath.h"
+
+namespace tallowmere {
+
+namespace {
+
+int64_t ModifiedNs(const struct stat& info)
+{
+    return static_cast<int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+}
+
+bool MatchesScan(const struct stat& info, const ScannedFile& expected)
+{
+    if (!S_ISREG(info.st_mode)) return false;
+    if (static_cast<uint64_t>(info.st_size) != expected.size) return false;
+    return !expected.modifiedNs || *expected.modifiedNs == ModifiedNs(info);
+}
+
+}  // namespace
+
+CheckedFile OpenCheckedFile(int folder, const std::string& name, const ScannedFile& expected, int flags)
+{
+    CheckedFile file;
+    // O_NONBLOCK: a FIFO put in the file's place must not hang the open.
+    file.fd = UniqueFd(::openat(folder, name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!file.fd.Valid()) {
+        file.error = errno;
+        file.status = StatusFromError(file.error);
+        return file;
+    }
+    if (::fstat(file.fd.Get(), &file.info) != 0) {
+        file.error = errno;
+        return file;
+    }
+    // With O_PATH a link opens as itself and shows here as not regular.
+    file.status = MatchesScan(file.info, expected) ? FileStatus::Done : FileStatus::Changed;
+    return file;
+}
+
+bool IsSameEntry(int folder, const std::string& name, const struct stat& opened)
+{
+    struct stat now {};
+    if (::fstatat(folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    return now.st_dev == opened.st_dev && now.st_ino == opened.st_ino;
+}
+
+}  // namespace tallowmere

@@ -1,0 +1,53 @@
+#pragma once
+// The desktop's Trash as freedesktop.org lays it out for every desktop. A file on the file system of
+// the home Trash goes to $XDG_DATA_HOME/Trash (or ~/.local/share/Trash); a file on another file
+// system goes to $topdir/.Trash/$uid when $topdir/.Trash is a sticky folder and no link, else to
+// $topdir/.Trash-$uid. Folders are made (mode 0700) when missing. info/NAME.trashinfo is written
+// first with O_EXCL, then the file is renamed into files/NAME without replacing anything. A file
+// that cannot go to a Trash stays where it is: it is never deleted instead.
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fileops/FileOutcome.h"
+#include "fileops/NoFollowPath.h"
+#include "fileops/UniqueFd.h"
+
+namespace tallowmere {
+
+class Trash {
+public:
+    // $XDG_DATA_HOME/Trash when that is an absolute path, else $HOME/.local/share/Trash.
+    static std::string HomeTrashPath();
+
+    explicit Trash(std::string homeTrashPath = HomeTrashPath());
+
+    // Moves the file into the Trash of its file system; Done gives the path in files/ as target.
+    FileOutcome Send(const ScannedFile& file);
+
+private:
+    struct Can {
+        VolumeKey volume;
+        UniqueFd files;
+        UniqueFd info;
+        std::string filesPath;   // ends with '/'
+        std::string pathPrefix;  // the top folder a Path= is relative to, ending with '/'; empty for the home Trash
+    };
+
+    const Can* CanFor(int folder, const std::string& path);
+    std::optional<Can> OpenHomeTrash();
+    std::optional<Can> OpenVolumeTrash(const std::string& path, const VolumeKey& volume) const;
+
+    std::string homeTrashPath_;
+    uid_t uid_;
+    bool homeTried_ = false;
+    std::optional<Can> home_;
+    std::optional<VolumeKey> homeVolume_;  // the home data folder's mount, known even when its Trash is unusable
+    std::vector<Can> volumes_;
+    std::vector<VolumeKey> volumesWithoutTrash_;
+};
+
+}  // namespace tallowmere
