@@ -37,20 +37,37 @@ int OpenBelow(UniqueFd folder, std::string rest, int flags)
 }
 
 // The kernel's own walk without links; -1 with errno ENOSYS where openat2 cannot be used.
-int OpenAt2WithoutLinks(int folder, const std::string& relative, int flags)
+int OpenAt2WithoutLinks(int folder, std::string_view relative, int flags)
 {
-    if (relative.size() > kStretch) {
-        errno = ENOSYS;
-        return -1;
-    }
+    const std::string part(relative);
     open_how how{};
     how.flags = static_cast<uint64_t>(flags | O_CLOEXEC);
     how.resolve = RESOLVE_NO_SYMLINKS;
-    const long fd = syscall(SYS_openat2, folder, relative.c_str(), &how, sizeof how);
+    const long fd = syscall(SYS_openat2, folder, part.c_str(), &how, sizeof how);
     if (fd >= 0) return static_cast<int>(fd);
     // Kernels without openat2, or sandboxes that forbid it, get the walk step by step.
-    if (errno == EPERM || errno == E2BIG || errno == ENAMETOOLONG) errno = ENOSYS;
+    if (errno == EPERM || errno == E2BIG) errno = ENOSYS;
     return -1;
+}
+
+// openat2 one stretch at a time, for paths longer than the kernel takes at once.
+int OpenStretchesWithoutLinks(int folder, std::string_view relative, int flags)
+{
+    UniqueFd held;
+    int current = folder;
+    while (relative.size() > kStretch) {
+        const std::size_t cut = relative.rfind('/', kStretch);
+        if (cut == std::string_view::npos || cut == 0) {
+            errno = ENAMETOOLONG;
+            return -1;
+        }
+        UniqueFd next(OpenAt2WithoutLinks(current, relative.substr(0, cut), O_PATH | O_DIRECTORY));
+        if (!next.IsOpen()) return -1;
+        held = std::move(next);
+        current = held.Get();
+        relative.remove_prefix(cut + 1);
+    }
+    return OpenAt2WithoutLinks(current, relative, flags);
 }
 
 // One part at a time, each opened with O_NOFOLLOW inside the folder before it.
@@ -106,7 +123,7 @@ int OpenPath(const std::string& path, int flags)
 int OpenBeneath(int folder, const std::string& relative, int flags)
 {
     const std::string clean = CleanRelative(relative);
-    const int fd = OpenAt2WithoutLinks(folder, clean, flags);
+    const int fd = OpenStretchesWithoutLinks(folder, clean, flags);
     if (fd >= 0 || errno != ENOSYS) return fd;
     return OpenStepByStep(folder, clean, flags);
 }

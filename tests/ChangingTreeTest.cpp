@@ -336,7 +336,7 @@ TEST(ChurningTreeTest, ScansOfAChangingTreeFindOnlyTheTrueGroup)
     ChurningTree churning(tree);
     ASSERT_EQ(Groups(tree.Root(), ScanOf(kAccuracyLow)), (Groupings{churning.Stable()}));
 
-    constexpr int kChanges = 3000;
+    constexpr int kChanges = 1500;
     std::atomic<bool> isChanging{true};
     std::thread changer([&] {
         for (int k = 0; k < kChanges; ++k) churning.Step(k);

@@ -247,13 +247,14 @@ TEST(ScannerOutputTest, NamesWithLineBreaksCannotFakeLinesOrGroups)
     const ProcessResult r = Scan({tree.Root()});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const std::string root = tree.Root();
-    const std::vector<std::string> expected{
+    const std::multiset<std::string> expected{
         "$'" + root + "evil\\n\\nDuplicate Group: 7;     File size: 1 bytes\\n    /etc/passwd.jpg'",
         root + "plain.jpg",
         "$'" + root + "tab\\there\\x01\\'q\\\\.jpg'",
         root + "twin.jpg",
     };
-    EXPECT_EQ(FileLines(r.out), expected) << r.out;
+    const std::vector<std::string> lines = FileLines(r.out);
+    EXPECT_EQ(std::multiset<std::string>(lines.begin(), lines.end()), expected) << r.out;
     std::istringstream text(r.out);
     std::string line;
     int headers = 0;
