@@ -149,13 +149,13 @@ public:
     void OnFolderEntered(const std::string& folder) override
     {
         const std::string counted = files_ > 0 ? std::to_string(files_) + " files. " : std::string();
-        line_.Show(counted + "Reading folder: " + folder);
+        line_.Show(counted + "Reading folder: " + QuotedPath(folder));
     }
     void OnFileCollected(int64_t totalFiles, int64_t) override { files_ = totalFiles; }
     void OnListingFailed(const std::string& folder) override
     {
         line_.Clear();
-        std::cerr << "tallowmere-scan: could not read the folder " << folder << "\n";
+        std::cerr << "tallowmere-scan: could not read the folder " << QuotedPath(folder) << "\n";
     }
     void OnElapsed(int64_t) override
     {
