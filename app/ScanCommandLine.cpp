@@ -121,11 +121,16 @@ std::string ScanUsage()
            "  --zero-byte          empty files are duplicates of each other\n"
            "  --hidden             include hidden files and folders\n"
            "  --read-only          include read-only files\n"
-           "  --json               print the groups as JSON\n"
+           "  --json               print the groups as JSON: the form for scripts, every name exact\n"
            "  --timings            print the time of each phase to standard error\n"
            "  --help               show this help\n"
            "\n"
-           "Exit status: 0 when the scan completed, 2 on a usage error, 130 when stopped with Ctrl-C.\n";
+           "The text output is for people: a name holding a control character such as a line break is\n"
+           "written quoted as ls does, $'...\\n...'. Scripts should read --json, where names that are not\n"
+           "UTF-8 keep each odd byte as a \\udcXX escape.\n"
+           "\n"
+           "Exit status: 0 when the scan completed, 1 when the results could not be written, 2 on a usage\n"
+           "error, 130 when stopped with Ctrl-C.\n";
 }
 
 }  // namespace tallowmere

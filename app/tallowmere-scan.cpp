@@ -1,5 +1,6 @@
 // tallowmere-scan: finds duplicate photo files from the command line, with the window's engine.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,17 +8,22 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <cstdio>
+#include <cstring>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/OutputStream.h"
+#include "app/OutputText.h"
 #include "app/ProcessLimits.h"
 #include "app/ScanCommandLine.h"
 #include "fileops/DuplicateListText.h"
 #include "scan/Formatting.h"
 #include "results/ResultOrder.h"
+#include "scan/OpenPath.h"
 #include "scan/RunScan.h"
+#include "scan/UniqueFd.h"
 
 namespace {
 
@@ -30,15 +36,32 @@ void OnInterrupt(int)
     if (g_control != nullptr) g_control->isStopRequested = true;
 }
 
+// The working folder, or nothing (errno set) when it cannot be named, for example once deleted.
+std::optional<std::string> WorkingFolder()
+{
+    std::vector<char> buffer(4096);
+    while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+        if (errno != ERANGE) return std::nullopt;
+        buffer.resize(buffer.size() * 2);
+    }
+    // A working folder outside the process's root comes without a leading '/': it cannot be named either.
+    if (buffer[0] != '/') {
+        errno = ENOENT;
+        return std::nullopt;
+    }
+    return std::string(buffer.data());
+}
+
 // Absolute, without "." segments or doubled slashes, ending with '/'. ".." is kept: through a
-// link it does not mean the textual parent.
-std::string FolderPathOf(const std::string& argument)
+// link it does not mean the textual parent. Nothing (errno set) when a relative path cannot be
+// resolved.
+std::optional<std::string> FolderPathOf(const std::string& argument)
 {
     std::string path = argument;
     if (path.empty() || path[0] != '/') {
-        std::vector<char> buffer(4096);
-        while (getcwd(buffer.data(), buffer.size()) == nullptr && errno == ERANGE) buffer.resize(buffer.size() * 2);
-        path = std::string(buffer.data()) + "/" + path;
+        const std::optional<std::string> working = WorkingFolder();
+        if (!working) return std::nullopt;
+        path = *working + "/" + path;
     }
     std::string clean = "/";
     std::size_t start = 0;
@@ -83,84 +106,39 @@ private:
     std::chrono::steady_clock::time_point last_{};
 };
 
-// A JSON string; bytes that are not UTF-8 become \udcXX escapes (one per byte), so that the exact
-// file name can be recovered, as Python's surrogateescape does.
-std::string JsonString(const std::string& text)
-{
-    std::string out = "\"";
-    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t n = text.size();
-    char escape[16];
-    for (std::size_t k = 0; k < n;) {
-        const unsigned char c = s[k];
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-            ++k;
-        } else if (c < 0x20) {
-            std::snprintf(escape, sizeof escape, "\\u%04x", c);
-            out += escape;
-            ++k;
-        } else if (c < 0x80) {
-            out += static_cast<char>(c);
-            ++k;
-        } else {
-            std::size_t length = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c <= 0xDF ? 2 : 0;
-            bool valid = length > 0 && k + length <= n;
-            for (std::size_t j = 1; valid && j < length; ++j) valid = (s[k + j] & 0xC0) == 0x80;
-            if (valid && length == 3) {
-                const unsigned code = ((c & 0x0F) << 12) | ((s[k + 1] & 0x3F) << 6);
-                valid = code >= 0x800 && (code < 0xD800 || code > 0xDFFF);
-            }
-            if (valid && length == 4) {
-                const unsigned code = ((c & 0x07) << 18) | ((s[k + 1] & 0x3F) << 12);
-                valid = code >= 0x10000 && code <= 0x10FFFF;
-            }
-            if (valid) {
-                out.append(text, k, length);
-                k += length;
-            } else {
-                std::snprintf(escape, sizeof escape, "\\udc%02x", c);
-                out += escape;
-                ++k;
-            }
-        }
-    }
-    return out + "\"";
-}
-
-void PrintText(const ScanState& state, const std::vector<std::size_t>& order)
+void PrintText(const ScanState& state, const std::vector<std::size_t>& order, OutputStream& out)
 {
     std::vector<DuplicateListRow> rows;
     rows.reserve(order.size());
     for (const std::size_t k : order) {
         const DuplicateEntry& e = state.DuplicateList[k];
-        rows.push_back(DuplicateListRow{std::to_string(e.lngGroup), FormatSize(static_cast<int64_t>(e.sngSize)), e.strPath});
+        rows.push_back(DuplicateListRow{std::to_string(e.lngGroup), FormatSize(static_cast<int64_t>(e.sngSize)), QuotedPath(e.strPath)});
     }
     if (rows.empty()) return;
-    std::cout << BuildDuplicateListText(rows, "\n") << "\n";
+    out << BuildDuplicateListText(rows, "\n") << "\n";
 }
 
-void PrintJson(const ScanState& state, const std::vector<std::size_t>& order, const ComparisonStats& totals)
+void PrintJson(const ScanState& state, const std::vector<std::size_t>& order, const ComparisonStats& totals,
+               OutputStream& out)
 {
-    std::cout << "{\"groups\": [";
+    out << "{\"groups\": [";
     int64_t current = -1;
     for (std::size_t r = 0; r < order.size(); ++r) {
         const DuplicateEntry& e = state.DuplicateList[order[r]];
         if (e.lngGroup != current) {
-            if (current >= 0) std::cout << "]},";
+            if (current >= 0) out << "]},";
             current = e.lngGroup;
-            std::cout << "\n  {\"group\": " << e.lngGroup << ", \"size\": " << e.sngSize
-                      << ", \"size_text\": " << JsonString(FormatSize(static_cast<int64_t>(e.sngSize))) << ", \"files\": [";
+            out << "\n  {\"group\": " << e.lngGroup << ", \"size\": " << e.sngSize
+                << ", \"size_text\": " << JsonString(FormatSize(static_cast<int64_t>(e.sngSize))) << ", \"files\": [";
         } else {
-            std::cout << ", ";
+            out << ", ";
         }
-        std::cout << JsonString(e.strPath);
+        out << JsonString(e.strPath);
     }
-    if (current >= 0) std::cout << "]}\n";
-    std::cout << "], \"files_scanned\": " << totals.totalFiles << ", \"duplicates\": " << totals.duplicates
-              << ", \"duplicate_groups\": " << totals.groups << ", \"space_used\": " << totals.spaceUsed
-              << ", \"space_used_text\": " << JsonString(FormatSize(static_cast<int64_t>(totals.spaceUsed))) << "}\n";
+    if (current >= 0) out << "]}\n";
+    out << "], \"files_scanned\": " << totals.totalFiles << ", \"duplicates\": " << totals.duplicates
+        << ", \"duplicate_groups\": " << totals.groups << ", \"space_used\": " << totals.spaceUsed
+        << ", \"space_used_text\": " << JsonString(FormatSize(static_cast<int64_t>(totals.spaceUsed))) << "}\n";
 }
 
 // Shows the progress, and remembers the last figures and the time of each phase.
@@ -171,13 +149,13 @@ public:
     void OnFolderEntered(const std::string& folder) override
     {
         const std::string counted = files_ > 0 ? std::to_string(files_) + " files. " : std::string();
-        line_.Show(counted + "Reading folder: " + folder);
+        line_.Show(counted + "Reading folder: " + QuotedPath(folder));
     }
     void OnFileCollected(int64_t totalFiles, int64_t) override { files_ = totalFiles; }
     void OnListingFailed(const std::string& folder) override
     {
         line_.Clear();
-        std::cerr << "tallowmere-scan: could not read the folder " << folder << "\n";
+        std::cerr << "tallowmere-scan: could not read the folder " << QuotedPath(folder) << "\n";
     }
     void OnElapsed(int64_t) override
     {
@@ -218,6 +196,30 @@ private:
     std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
 };
 
+// The absolute path of a folder to search, or nothing after saying on standard error why it is
+// left out. Paths of any length are checked like the paths the walk finds.
+std::optional<std::string> SearchFolderOf(const std::string& argument)
+{
+    const UniqueFd fd(OpenPath(argument, O_PATH | O_CLOEXEC));
+    struct stat st {};
+    if (!fd.IsOpen() || fstat(fd.Get(), &st) != 0) {
+        const int error = errno;
+        std::cerr << "tallowmere-scan: " << argument << ": "
+                  << (error == ENOENT ? std::string("no such folder") : std::strerror(error)) << ", left out\n";
+        return std::nullopt;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        std::cerr << "tallowmere-scan: " << argument << ": not a folder, left out\n";
+        return std::nullopt;
+    }
+    std::optional<std::string> path = FolderPathOf(argument);
+    if (!path) {
+        std::cerr << "tallowmere-scan: " << argument << ": cannot resolve the folder (" << std::strerror(errno)
+                  << "), left out\n";
+    }
+    return path;
+}
+
 int Usage(const std::string& error)
 {
     if (!error.empty()) std::cerr << "tallowmere-scan: " << error << "\n";
@@ -234,26 +236,26 @@ int main(int argc, char** argv)
     auto command = ParseScanCommand(std::vector<std::string>(argv + 1, argv + argc), error);
     if (!command) return Usage(error);
     if (command->isHelp) {
-        std::cout << ScanUsage();
-        return 0;
+        OutputStream out(STDOUT_FILENO);
+        out << ScanUsage();
+        return out.Flush() ? 0 : 1;
     }
 
     ScanSetup& setup = command->setup;
     std::vector<std::string> folders;
     for (const std::string& argument : setup.lstFolders) {
-        struct stat st {};
-        if (stat(argument.c_str(), &st) != 0) {
-            std::cerr << "tallowmere-scan: " << argument << ": no such folder, left out\n";
-        } else if (!S_ISDIR(st.st_mode)) {
-            std::cerr << "tallowmere-scan: " << argument << ": not a folder, left out\n";
-        } else if (const std::string path = FolderPathOf(argument);
-                   std::find(folders.begin(), folders.end(), path) == folders.end()) {
-            folders.push_back(path);
+        if (const std::optional<std::string> path = SearchFolderOf(argument);
+            path && std::find(folders.begin(), folders.end(), *path) == folders.end()) {
+            folders.push_back(*path);
         }
     }
     if (folders.empty()) return Usage("no folder to search");
     setup.lstFolders = folders;
-    for (std::string& excluded : setup.lstFoldersEx) excluded = FolderPathOf(excluded);
+    for (std::string& excluded : setup.lstFoldersEx) {
+        const std::optional<std::string> path = FolderPathOf(excluded);
+        if (!path) return Usage(excluded + ": cannot resolve the folder (" + std::strerror(errno) + ")");
+        excluded = *path;
+    }
 
     RaiseOpenFileLimit();
     ScanControl control;
@@ -263,6 +265,8 @@ int main(int argc, char** argv)
     action.sa_flags = SA_RESETHAND;  // a second Ctrl-C ends the program at once
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    // A closed pipe is a failed write, reported below, not a silent end.
+    signal(SIGPIPE, SIG_IGN);
 
     ScannerObserver observer(isatty(STDERR_FILENO) != 0);
     ScanParameters optionVariables;
@@ -278,12 +282,16 @@ int main(int argc, char** argv)
     }
 
     const std::vector<std::size_t> order = OrderDuplicateList(state.DuplicateList);
+    OutputStream out(STDOUT_FILENO);
     if (command->isJson) {
-        PrintJson(state, order, observer.totals);
+        PrintJson(state, order, observer.totals, out);
     } else {
-        PrintText(state, order);
+        PrintText(state, order, out);
     }
-    std::cout << std::flush;
+    if (!out.Flush()) {
+        std::cerr << "tallowmere-scan: could not write the results: " << std::strerror(out.Error()) << "\n";
+        return 1;
+    }
     observer.Mark("print");
     if (command->isTimings) std::cerr << observer.timings;
     return 0;

@@ -168,7 +168,8 @@ public:
         const std::vector<std::size_t> kept = DistinctPaths(files_, members);
         if (kept.size() < 2) return;
         for (const std::size_t k : kept) {
-            duplicates_.push_back(DuplicateEntry{files_[k].strPath, files_[k].sngSize, group_});
+            const FileEntry& file = files_[k];
+            duplicates_.push_back(DuplicateEntry{file.strPath, file.sngSize, group_, file.lngModified, file.intRootLength});
             progress_.AddGroupMember(files_[k].sngSize);
         }
         progress_.AddGroup();
@@ -193,13 +194,6 @@ bool EndsAtCheckpoint(ScanControl& control, ScanObserver& observer, ScanClock& c
     return control.isStopRequested && StopPrompt(control, observer, clock);
 }
 
-std::vector<std::size_t> AllOf(const Run& run)
-{
-    std::vector<std::size_t> members(run.end - run.begin);
-    for (std::size_t k = 0; k < members.size(); ++k) members[k] = run.begin + k;
-    return members;
-}
-
 }  // namespace
 
 std::vector<uint64_t> DecidingPositions(uint64_t S, int accuracy)
@@ -220,9 +214,11 @@ bool FilesEqual(const FileEntry& a, const FileEntry& b, int accuracy, bool isSea
     if (a.strPath == b.strPath) return false;
     if (a.sngSize == 0 && b.sngSize == 0) return isSearchZeroByte;
     if (a.sngSize != b.sngSize) return false;
-    const UniqueFd fa = OpenForComparison(a.strPath);
-    const UniqueFd fb = OpenForComparison(b.strPath);
-    if (!fa.IsOpen() || !fb.IsOpen()) return false;
+    FileIdentity ia;
+    FileIdentity ib;
+    const UniqueFd fa = OpenCollectedFile(a, ia);
+    const UniqueFd fb = OpenCollectedFile(b, ib);
+    if (!fa.IsOpen() || !fb.IsOpen() || ia == ib) return false;
     for (const uint64_t position : DecidingPositions(a.sngSize, accuracy)) {
         unsigned char ca = 0;
         unsigned char cb = 0;
@@ -255,7 +251,7 @@ void FindDuplicates(std::vector<FileEntry>& FileList, const ScanParameters& para
         if (EndsAtCheckpoint(control, observer, clock)) return;
         observer.OnComparisonProgress(progress.At(static_cast<int64_t>(run.begin)));
         if (FileList[run.begin].sngSize == 0) {
-            if (parameters.isSearchZeroByte) grouping.Add(AllOf(run));
+            if (parameters.isSearchZeroByte) grouping.Add(DistinctCheckedFiles(FileList, run.begin, run.end));
             continue;
         }
         const std::size_t r = nextRead++;

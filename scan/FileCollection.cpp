@@ -81,6 +81,15 @@ struct FolderIdentity {
 struct ListedFile {
     std::string name;
     uint64_t size;
+    int64_t modified;  // nanoseconds since the epoch, from the same stat as the size
+};
+
+// A queued folder: its name below its parent, or for a search root the root's path. Keeping
+// only names bounds the queue's memory by the tree's names, not by depth times path length.
+struct QueuedFolder {
+    static constexpr std::size_t kNoParent = static_cast<std::size_t>(-1);
+    std::size_t parent = kNoParent;
+    std::string name;
 };
 
 // What one folder contributes: its files that pass the switches, with their sizes, and its
@@ -104,14 +113,20 @@ unsigned char TypeOf(int dirFd, const char* name)
     return DT_UNKNOWN;
 }
 
-// Opens a folder and reads it. Roots may be links the user named; folders below are opened
-// without following links, so a folder swapped for a link is not entered. Safe on any thread.
-FolderListing ListFolder(const std::string& folder, bool isRoot, const ScanParameters& parameters,
-                         const FilePatternMatcher& matcher)
+int64_t ModifiedNanoseconds(const struct stat& st)
+{
+    return static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+}
+
+// Opens a folder and reads it. Roots may be links the user named; below its root (the first
+// rootLength bytes) a folder is opened without following a link in any part of its path, so a
+// folder swapped for a link is not entered. Safe on any thread.
+FolderListing ListFolder(const std::string& folder, std::size_t rootLength, bool isRoot,
+                         const ScanParameters& parameters, const FilePatternMatcher& matcher)
 {
     FolderListing listing;
-    const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (isRoot ? 0 : O_NOFOLLOW);
-    const int fd = OpenPath(folder, flags);
+    const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+    const int fd = isRoot ? OpenPath(folder, flags) : OpenWithoutLinks(folder, rootLength, flags);
     if (fd < 0) return listing;
     const DirHandle dir(fdopendir(fd));
     if (!dir) {
@@ -150,7 +165,7 @@ FolderListing ListFolder(const std::string& folder, bool isRoot, const ScanParam
         if (fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // vanished
         if (!S_ISREG(st.st_mode)) continue;
         if (!parameters.isSearchReadOnly && (st.st_mode & S_IWUSR) == 0) continue;
-        listing.files.push_back(ListedFile{std::move(name), static_cast<uint64_t>(st.st_size)});
+        listing.files.push_back(ListedFile{std::move(name), static_cast<uint64_t>(st.st_size), ModifiedNanoseconds(st)});
     }
     return listing;
 }
@@ -160,10 +175,10 @@ FolderListing ListFolder(const std::string& folder, bool isRoot, const ScanParam
 // walk; the workers only save the walk's thread the waiting on the file system.
 class FolderLister {
 public:
-    FolderLister(const ScanParameters& parameters, std::vector<std::string> roots)
-        : parameters_(parameters), matcher_(parameters.strFilePattern), rootCount_(roots.size()),
-          queue_(std::make_move_iterator(roots.begin()), std::make_move_iterator(roots.end()))
+    FolderLister(const ScanParameters& parameters, const std::vector<std::string>& roots)
+        : parameters_(parameters), matcher_(parameters.strFilePattern), rootCount_(roots.size())
     {
+        for (const std::string& root : roots) queue_.push_back(QueuedFolder{QueuedFolder::kNoParent, root});
         const unsigned count = std::clamp(std::thread::hardware_concurrency(), 2U, 4U);
         for (unsigned k = 0; k < count; ++k) workers_.emplace_back([this] { Work(); });
     }
@@ -188,15 +203,23 @@ public:
     std::string FolderAt(std::size_t q)
     {
         const std::lock_guard lock(mutex_);
-        return queue_[q];
+        return PathOf(q);
     }
 
-    void Append(std::vector<std::string> folders)
+    // Bytes of folder q's path that name its search root.
+    std::size_t RootLengthOf(std::size_t q)
     {
-        if (folders.empty()) return;
+        const std::lock_guard lock(mutex_);
+        return RootLength(q);
+    }
+
+    // Queues the named sub-folders of folder q.
+    void Append(std::size_t q, std::vector<std::string> names)
+    {
+        if (names.empty()) return;
         {
             const std::lock_guard lock(mutex_);
-            for (std::string& folder : folders) queue_.push_back(std::move(folder));
+            for (std::string& name : names) queue_.push_back(QueuedFolder{q, std::move(name)});
         }
         queued_.notify_all();
     }
@@ -225,13 +248,31 @@ private:
             queued_.wait(lock, [&] { return isStopping_ || (next_ < queue_.size() && next_ < taken_ + kLookahead); });
             if (isStopping_) return;
             const std::size_t q = next_++;
-            const std::string folder = queue_[q];
+            const std::string folder = PathOf(q);
+            const std::size_t rootLength = RootLength(q);
             lock.unlock();
-            FolderListing listing = ListFolder(folder, q < rootCount_, parameters_, matcher_);
+            FolderListing listing = ListFolder(folder, rootLength, q < rootCount_, parameters_, matcher_);
             lock.lock();
             listings_.emplace(q, std::move(listing));
             listed_.notify_all();
         }
+    }
+
+    // Called with the mutex held.
+    std::size_t RootLength(std::size_t q) const
+    {
+        while (queue_[q].parent != QueuedFolder::kNoParent) q = queue_[q].parent;
+        return NormalizeFolderPath(queue_[q].name).size();
+    }
+
+    // The path of folder q, ending with '/'; called with the mutex held.
+    std::string PathOf(std::size_t q) const
+    {
+        std::vector<const std::string*> names;
+        for (; queue_[q].parent != QueuedFolder::kNoParent; q = queue_[q].parent) names.push_back(&queue_[q].name);
+        std::string path = NormalizeFolderPath(queue_[q].name);
+        for (auto name = names.rbegin(); name != names.rend(); ++name) path += **name + '/';
+        return path;
     }
 
     const ScanParameters& parameters_;
@@ -240,7 +281,7 @@ private:
     std::mutex mutex_;
     std::condition_variable queued_;
     std::condition_variable listed_;
-    std::deque<std::string> queue_;
+    std::deque<QueuedFolder> queue_;
     std::map<std::size_t, FolderListing> listings_;
     std::size_t next_ = 0;
     std::size_t taken_ = 0;
@@ -257,9 +298,9 @@ public:
     {
     }
 
-    void Walk(std::vector<std::string> roots)
+    void Walk(const std::vector<std::string>& roots)
     {
-        FolderLister lister(parameters_, std::move(roots));
+        FolderLister lister(parameters_, roots);
         for (std::size_t q = 0; q < lister.Size(); ++q) {
             if (control_.isStopRequested && StopPrompt(control_, observer_, clock_)) return;
             const std::string folder = lister.FolderAt(q);
@@ -267,8 +308,8 @@ public:
             const FolderListing listing = Wait(lister, q);
             // A folder reached twice (listed twice, or a bind mount) is walked once.
             if (!listing.opened || !walked_.insert(listing.identity).second) continue;
-            if (!Collect(folder, listing)) return;  // the result limit is reached
-            if (parameters_.isCheckSubFolders) lister.Append(SubFoldersToWalk(folder, listing.folders));
+            if (!Collect(folder, lister.RootLengthOf(q), listing)) return;  // the result limit is reached
+            if (parameters_.isCheckSubFolders) lister.Append(q, SubFoldersToWalk(folder, listing.folders));
             if (parameters_.isCrashProtection) observer_.Yield();
         }
     }
@@ -283,7 +324,7 @@ private:
     }
 
     // Adds the folder's files to FileList; false when the result limit ends the walk.
-    bool Collect(const std::string& folder, const FolderListing& listing)
+    bool Collect(const std::string& folder, std::size_t rootLength, const FolderListing& listing)
     {
         if (listing.listingFailed) {
             observer_.OnListingFailed(folder);
@@ -291,7 +332,8 @@ private:
         }
         const std::string prefix = NormalizeFolderPath(folder);
         for (const ListedFile& file : listing.files) {
-            files_.push_back(FileEntry{prefix + file.name, file.size});
+            files_.push_back(
+                FileEntry{prefix + file.name, file.size, file.modified, static_cast<uint32_t>(rootLength)});
             observer_.OnFileCollected(static_cast<int64_t>(files_.size()), clock_.ElapsedSeconds());
             // A folder of many thousand files must not freeze the window; stops still wait for its end.
             if (parameters_.isCrashProtection) observer_.Yield();
@@ -302,22 +344,15 @@ private:
         return true;
     }
 
+    // The names of the sub-folders that no exclusion keeps out.
     std::vector<std::string> SubFoldersToWalk(const std::string& folder, const std::vector<std::string>& names) const
     {
         const std::string prefix = NormalizeFolderPath(folder);
-        std::vector<std::string> paths;
+        std::vector<std::string> kept;
         for (const std::string& name : names) {
-            std::string path = prefix + name + "/";
-            if (!IsExcluded(path)) paths.push_back(std::move(path));
+            if (!IsExcludedFolder(prefix + name + "/", excluded_)) kept.push_back(name);
         }
-        return paths;
-    }
-
-    bool IsExcluded(const std::string& folder) const
-    {
-        return std::any_of(excluded_.begin(), excluded_.end(), [&folder](const FolderEntry& e) {
-            return e.isActive && folder.size() >= e.strPath.size() && folder.compare(0, e.strPath.size(), e.strPath) == 0;
-        });
+        return kept;
     }
 
     const std::vector<FolderEntry>& excluded_;
@@ -359,6 +394,13 @@ bool FilePatternMatcher::Matches(const std::string& name) const
                        [&name](const std::string& pattern) { return WildcardMatch(pattern, name); });
 }
 
+bool IsExcludedFolder(const std::string& folder, const std::vector<FolderEntry>& ExcludedFolders)
+{
+    return std::any_of(ExcludedFolders.begin(), ExcludedFolders.end(), [&folder](const FolderEntry& e) {
+        return e.isActive && folder.size() >= e.strPath.size() && folder.compare(0, e.strPath.size(), e.strPath) == 0;
+    });
+}
+
 void CollectFiles(const std::vector<FolderEntry>& SearchRoots, const std::vector<FolderEntry>& ExcludedFolders,
                   const ScanParameters& parameters, ScanControl& control, ScanObserver& observer, ScanClock& clock,
                   std::vector<FileEntry>& FileList)
@@ -367,9 +409,12 @@ void CollectFiles(const std::vector<FolderEntry>& SearchRoots, const std::vector
     FileList.clear();
     std::vector<std::string> queue;
     for (const FolderEntry& root : SearchRoots) {
-        if (root.isActive) queue.push_back(root.strPath);
+        // An excluded root, or one under an excluded folder, is not searched at all.
+        if (root.isActive && !IsExcludedFolder(NormalizeFolderPath(root.strPath), ExcludedFolders)) {
+            queue.push_back(root.strPath);
+        }
     }
-    Walker(ExcludedFolders, parameters, control, observer, clock, FileList).Walk(std::move(queue));
+    Walker(ExcludedFolders, parameters, control, observer, clock, FileList).Walk(queue);
 }
 
 }  // namespace tallowmere

@@ -21,6 +21,9 @@ private:
     std::vector<std::string> extensions_;      // lower-cased ".ext" of plain "*.ext" patterns
 };
 
+// True when an active exclusion is the folder (ending with '/') or lies above it.
+bool IsExcludedFolder(const std::string& folder, const std::vector<FolderEntry>& ExcludedFolders);
+
 // Starts the clock, walks and fills FileList. Ends normally, at intMaxResults, or aborted.
 void CollectFiles(const std::vector<FolderEntry>& SearchRoots, const std::vector<FolderEntry>& ExcludedFolders,
                   const ScanParameters& parameters, ScanControl& control, ScanObserver& observer,

@@ -1,10 +1,13 @@
 #include "scan/FileReading.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <set>
+#include <utility>
 
 #include "scan/OpenPath.h"
 
@@ -72,31 +75,38 @@ void SignatureLayout::Gather(const unsigned char* content, uint64_t base, uint64
     for (; begin < end; ++begin) *out++ = content[offsets[begin - depth_] - base];
 }
 
-UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept
+UniqueFd CheckOpenedFile(UniqueFd fd, const FileEntry& entry, FileIdentity& identity)
 {
-    if (this != &other) {
-        Reset();
-        fd_ = other.Release();
+    if (!fd.IsOpen()) return fd;
+    struct stat st {};
+    const bool isStat = fstat(fd.Get(), &st) == 0;
+    const FileIdentity opened{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), true};
+    const bool isExpected = isStat && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) == entry.sngSize &&
+                            (!identity.isKnown || identity == opened);
+    if (!isExpected) {
+        errno = ESTALE;
+        return UniqueFd();
     }
-    return *this;
-}
-
-int UniqueFd::Release()
-{
-    const int fd = fd_;
-    fd_ = -1;
+    identity = opened;
     return fd;
 }
 
-void UniqueFd::Reset()
+UniqueFd OpenCollectedFile(const FileEntry& entry, FileIdentity& identity)
 {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
+    UniqueFd fd(OpenWithoutLinks(entry.strPath, entry.intRootLength, kComparisonOpenFlags));
+    return CheckOpenedFile(std::move(fd), entry, identity);
 }
 
-UniqueFd OpenForComparison(const std::string& path)
+std::vector<std::size_t> DistinctCheckedFiles(const std::vector<FileEntry>& files, std::size_t begin, std::size_t end)
 {
-    return UniqueFd(OpenPath(path, kComparisonOpenFlags));
+    std::vector<std::size_t> kept;
+    std::set<std::pair<uint64_t, uint64_t>> seen;
+    for (std::size_t k = begin; k < end; ++k) {
+        FileIdentity identity;
+        if (!OpenCollectedFile(files[k], identity).IsOpen()) continue;
+        if (seen.emplace(identity.device, identity.inode).second) kept.push_back(k);
+    }
+    return kept;
 }
 
 bool ReadSignature(int fd, const SignatureLayout& layout, uint64_t begin, uint64_t end, unsigned char* out,

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "scan/ScanTypes.h"
+#include "scan/UniqueFd.h"
+
 namespace tallowmere {
 
 class SignatureLayout {
@@ -43,33 +46,33 @@ private:
     mutable std::vector<uint64_t> extra_;
 };
 
-// An open file descriptor, closed when it goes out of scope.
-class UniqueFd {
-public:
-    UniqueFd() = default;
-    explicit UniqueFd(int fd) : fd_(fd) {}
-    UniqueFd(UniqueFd&& other) noexcept : fd_(other.Release()) {}
-    UniqueFd& operator=(UniqueFd&& other) noexcept;
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    ~UniqueFd() { Reset(); }
-
-    int Get() const { return fd_; }
-    bool IsOpen() const { return fd_ >= 0; }
-    int Release();
-    void Reset();
-
-private:
-    int fd_ = -1;
-};
-
 // Reads length bytes at offset; false on an error or when the file ends first.
 bool ReadFully(int fd, unsigned char* out, uint64_t length, uint64_t offset);
 
 // A collected file is opened read-only; a link or a pipe put in its place is neither followed
 // nor waited on.
 inline constexpr int kComparisonOpenFlags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK;
-UniqueFd OpenForComparison(const std::string& path);
+
+// Which file an open descriptor reaches: two paths with one identity are one file.
+struct FileIdentity {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    bool isKnown = false;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// Checks a descriptor just opened for a collected file: a regular file of the size the walk saw
+// and, when identity is known, the same file as before; an unknown identity is filled in. On any
+// surprise the descriptor is closed and errno is ESTALE.
+UniqueFd CheckOpenedFile(UniqueFd fd, const FileEntry& entry, FileIdentity& identity);
+
+// Opens a collected file without following a link below its search root, then checks it as
+// CheckOpenedFile does.
+UniqueFd OpenCollectedFile(const FileEntry& entry, FileIdentity& identity);
+
+// Files [begin, end) that still open and check, one path per file: empty files are grouped
+// without reading, but never a path that no longer reaches the file the walk saw.
+std::vector<std::size_t> DistinctCheckedFiles(const std::vector<FileEntry>& files, std::size_t begin, std::size_t end);
 
 // Reads signature bytes [begin, end) of an open file into out. False when the file cannot be read
 // there (for example it is shorter now than when it was collected).

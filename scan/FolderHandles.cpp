@@ -2,17 +2,21 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
+
 #include "scan/OpenPath.h"
 
 namespace tallowmere {
 
-UniqueFd FolderHandles::Open(const std::string& path)
+UniqueFd FolderHandles::Open(const FileEntry& entry, FileIdentity& identity)
 {
+    const std::string& path = entry.strPath;
     const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos || slash + 1 == path.size()) return OpenForComparison(path);
-    const int folder = FolderFd(std::string_view(path).substr(0, slash + 1));
-    if (folder < 0) return OpenForComparison(path);
-    return UniqueFd(openat(folder, path.c_str() + slash + 1, kComparisonOpenFlags));
+    if (slash == std::string::npos || slash + 1 == path.size()) return OpenCollectedFile(entry, identity);
+    const int folder = FolderFd(std::string_view(path).substr(0, slash + 1), entry.intRootLength);
+    if (folder < 0) return OpenCollectedFile(entry, identity);
+    UniqueFd fd(openat(folder, path.c_str() + slash + 1, kComparisonOpenFlags));
+    return CheckOpenedFile(std::move(fd), entry, identity);
 }
 
 void FolderHandles::StopGrowing()
@@ -21,13 +25,13 @@ void FolderHandles::StopGrowing()
     capacity_ = open_.size();
 }
 
-int FolderHandles::FolderFd(std::string_view folder)
+int FolderHandles::FolderFd(std::string_view folder, std::size_t rootLength)
 {
     const std::lock_guard lock(mutex_);
     if (const auto found = open_.find(folder); found != open_.end()) return found->second.Get();
     if (open_.size() >= capacity_) return -1;
     std::string key(folder);
-    UniqueFd fd(OpenPath(key, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_PATH));
+    UniqueFd fd(OpenWithoutLinks(key, std::min(rootLength, key.size()), O_DIRECTORY | O_CLOEXEC | O_PATH));
     if (!fd.IsOpen()) return -1;
     return open_.emplace(std::move(key), std::move(fd)).first->second.Get();
 }

@@ -1,14 +1,16 @@
 #include "scan/PathExists.h"
 
-#include <sys/stat.h>
+#include <fcntl.h>
+
+#include "scan/OpenPath.h"
+#include "scan/UniqueFd.h"
 
 namespace tallowmere {
 
 bool PathExists(const std::string& path)
 {
-    // stat follows links, so a link whose target is gone counts as missing.
-    struct stat status {};
-    return !path.empty() && ::stat(path.c_str(), &status) == 0;
+    // Follows links, so a link whose target is gone counts as missing; paths of any length.
+    return !path.empty() && UniqueFd(OpenPath(path, O_PATH | O_CLOEXEC)).IsOpen();
 }
 
 bool FolderExists(const std::string& path)

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <set>
+#include <utility>
 
 #include "scan/FileReading.h"
 #include "scan/FolderHandles.h"
@@ -22,6 +24,7 @@ constexpr std::size_t kMaxKeptOpen = 256;            // files of one run kept op
 struct Member {
     std::size_t index;
     UniqueFd fd;
+    FileIdentity identity;  // the file first opened; a reopen must reach the same one
 };
 
 // A member with the bytes it is told apart by.
@@ -66,7 +69,7 @@ public:
           keepOpen_(end - begin <= kMaxKeptOpen)
     {
         members_.reserve(end - begin);
-        for (std::size_t k = begin; k < end; ++k) members_.push_back(Member{k, UniqueFd()});
+        for (std::size_t k = begin; k < end; ++k) members_.push_back(Member{k, UniqueFd(), FileIdentity()});
     }
 
     std::vector<std::vector<std::size_t>> Run()
@@ -177,12 +180,12 @@ private:
     UniqueFd OpenedOrOpen(Member& m)
     {
         if (m.fd.IsOpen()) return std::move(m.fd);
-        UniqueFd fd = folders_.Open(files_[m.index].strPath);
+        UniqueFd fd = folders_.Open(files_[m.index], m.identity);
         if (fd.IsOpen() || (errno != EMFILE && errno != ENFILE)) return fd;
         // Short of descriptors: give back the ones kept for later reads and try once more.
         for (Member& other : members_) other.fd.Reset();
         folders_.StopGrowing();
-        return folders_.Open(files_[m.index].strPath);
+        return folders_.Open(files_[m.index], m.identity);
     }
 
     bool ReadChunk(Member& m, uint64_t begin, uint64_t end, unsigned char* out)
@@ -199,16 +202,18 @@ private:
         return fd.IsOpen() && ReadFully(fd.Get(), out, layout_.Size() - start, start);
     }
 
+    // Two paths of one file (a hard link, a folder reached twice) are one file, not two copies.
     void Finish(const std::vector<Keyed>& part)
     {
-        if (part.size() < 2) return;
         std::vector<std::size_t> indexes;
+        std::set<std::pair<uint64_t, uint64_t>> seen;
         indexes.reserve(part.size());
         for (const Keyed& k : part) {
-            indexes.push_back(k.member->index);
             k.member->fd.Reset();
+            const FileIdentity& identity = k.member->identity;
+            if (seen.emplace(identity.device, identity.inode).second) indexes.push_back(k.member->index);
         }
-        classes_.push_back(std::move(indexes));
+        if (indexes.size() >= 2) classes_.push_back(std::move(indexes));
     }
 
     const std::vector<FileEntry>& files_;

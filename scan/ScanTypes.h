@@ -26,10 +26,13 @@ struct FolderEntry {
     bool isActive = true;
 };
 
-// One collected file. Sizes are exact 64-bit byte counts.
+// One collected file. Sizes are exact 64-bit byte counts; size and modification time come from
+// one stat, so that whatever later opens the file can tell whether it changed since.
 struct FileEntry {
     std::string strPath;  // raw bytes as the file system gives them
     uint64_t sngSize = 0;
+    int64_t lngModified = 0;     // modification time, nanoseconds since the epoch
+    uint32_t intRootLength = 0;  // leading bytes of strPath that name its search root (0: none)
 };
 
 // One file of a duplicate group; groups are numbered from 0 in the order their anchors are met.
@@ -37,6 +40,8 @@ struct DuplicateEntry {
     std::string strPath;
     uint64_t sngSize = 0;
     int64_t lngGroup = 0;
+    int64_t lngModified = 0;     // as in FileEntry
+    uint32_t intRootLength = 0;  // as in FileEntry: no link is followed below the root
 };
 
 // The stop request and the abort flag of a running scan. isStopRequested may be set from a

@@ -114,9 +114,22 @@ TEST(CollectFilesTest, WithoutSubFoldersOnlyTheRootsAreListed)
     tree.File("r/a.jpg", "x");
     tree.File("r/s/b.jpg", "x");
     Walk walk;
-    walk.Run({tree.Folder("r")}, Parameters("*.jpg", false), Folders({tree.Folder("r")}));
+    walk.Run({tree.Folder("r")}, Parameters("*.jpg", false));
     EXPECT_EQ(walk.Paths(), (std::vector<std::string>{tree.Path("r/a.jpg")}));
     EXPECT_EQ(walk.observer.folders.size(), 1U);
+}
+
+TEST(CollectFilesTest, AnExcludedRootIsNotSearchedWithOrWithoutSubFolders)
+{
+    const TempTree tree;
+    tree.File("r/a.jpg", "x");
+    tree.File("q/b.jpg", "x");
+    for (const bool isCheckSubFolders : {true, false}) {
+        Walk walk;
+        walk.Run({tree.Folder("q"), tree.Folder("r")}, Parameters("*.jpg", isCheckSubFolders), Folders({tree.Folder("r")}));
+        EXPECT_EQ(walk.Paths(), (std::vector<std::string>{tree.Path("q/b.jpg")}));
+        EXPECT_EQ(walk.observer.folders, (std::vector<std::string>{tree.Folder("q")}));
+    }
 }
 
 // --- Exclusions -----------------------------------------------------------------------------
@@ -156,8 +169,10 @@ INSTANTIATE_TEST_SUITE_P(
                       {"x/e.jpg", "x/Old/a.jpg", "x/Old/deep/b.jpg", "x/Older/c.jpg", "x/old/d.jpg"}},
         ExclusionCase{"Inactive", {"x/Old/"}, false,
                       {"x/e.jpg", "x/Old/a.jpg", "x/Old/deep/b.jpg", "x/Older/c.jpg", "x/old/d.jpg"}},
-        ExclusionCase{"TheRootItself", {"x/"}, true, {"x/e.jpg"}},
-        ExclusionCase{"AboveTheRoot", {""}, true, {"x/e.jpg"}},
+        ExclusionCase{"TheRootItself", {"x/"}, true, {}},
+        ExclusionCase{"AboveTheRoot", {""}, true, {}},
+        ExclusionCase{"AnInactiveRootExclusion", {"x/"}, false,
+                      {"x/e.jpg", "x/Old/a.jpg", "x/Old/deep/b.jpg", "x/Older/c.jpg", "x/old/d.jpg"}},
         ExclusionCase{"Two", {"x/Older/", "x/old/"}, true, {"x/e.jpg", "x/Old/a.jpg", "x/Old/deep/b.jpg"}}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -25,9 +25,14 @@ struct ProcessResult {
     std::string err;
 };
 
+// Where the program's standard output goes, when not into ProcessResult::out.
+struct ProcessPlace {
+    int outputFd = -1;
+};
+
 // whileRunning(pid) is called once after the start, before the output is read.
 inline ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments,
-                                const std::function<void(pid_t)>& whileRunning = {})
+                                const std::function<void(pid_t)>& whileRunning = {}, const ProcessPlace& place = {})
 {
     int outPipe[2];
     int errPipe[2];
@@ -35,7 +40,7 @@ inline ProcessResult RunProcess(const std::string& program, const std::vector<st
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, place.outputFd >= 0 ? place.outputFd : outPipe[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
 

@@ -1,0 +1,90 @@
+#include "app/OutputText.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace tallowmere {
+
+namespace {
+
+// The length of the valid UTF-8 sequence at s[k], or 0 when the byte there does not start one.
+std::size_t Utf8SequenceAt(const unsigned char* s, std::size_t n, std::size_t k)
+{
+    const unsigned char c = s[k];
+    const std::size_t length = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    if (length == 0 || k + length > n) return 0;
+    for (std::size_t j = 1; j < length; ++j) {
+        if ((s[k + j] & 0xC0) != 0x80) return 0;
+    }
+    // The second byte decides overlong forms, surrogates and code points beyond U+10FFFF.
+    const unsigned char second = s[k + 1];
+    if (c == 0xE0 && second < 0xA0) return 0;
+    if (c == 0xED && second > 0x9F) return 0;
+    if (c == 0xF0 && second < 0x90) return 0;
+    if (c == 0xF4 && second > 0x8F) return 0;
+    return length;
+}
+
+bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
+}  // namespace
+
+std::string JsonString(const std::string& text)
+{
+    std::string out = "\"";
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    char escape[16];
+    for (std::size_t k = 0; k < n;) {
+        const unsigned char c = s[k];
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+            ++k;
+        } else if (c < 0x20) {
+            std::snprintf(escape, sizeof escape, "\\u%04x", c);
+            out += escape;
+            ++k;
+        } else if (c < 0x80) {
+            out += static_cast<char>(c);
+            ++k;
+        } else if (const std::size_t length = Utf8SequenceAt(s, n, k); length > 0) {
+            out.append(text, k, length);
+            k += length;
+        } else {
+            std::snprintf(escape, sizeof escape, "\\udc%02x", c);
+            out += escape;
+            ++k;
+        }
+    }
+    return out + "\"";
+}
+
+std::string QuotedPath(const std::string& path)
+{
+    const bool hasControl = std::any_of(path.begin(), path.end(), [](char c) { return IsControl(static_cast<unsigned char>(c)); });
+    if (!hasControl) return path;
+    std::string out = "$'";
+    char escape[8];
+    for (const char ch : path) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\\' || c == '\'') {
+            out += '\\';
+            out += ch;
+        } else if (IsControl(c)) {
+            std::snprintf(escape, sizeof escape, "\\x%02x", c);
+            out += escape;
+        } else {
+            out += ch;
+        }
+    }
+    return out + "'";
+}
+
+}  // namespace tallowmere
