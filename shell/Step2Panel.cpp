@@ -178,6 +178,10 @@ void SetText(QLabel& label, const QString& text)
 
 void Step2Panel::SetTotalFiles(const QString& text) { SetText(*lblTotalFiles, text); }
 
+QString Step2Panel::TotalFilesText() const { return lblTotalFiles->text(); }
+
+bool Step2Panel::IsFixOffered() const { return !imgFix->isHidden(); }
+
 void Step2Panel::SetComparisonFigures(const QString& filesScanned, const QString& duplicates, const QString& spaceUsed,
                                       const QString& groups)
 {

@@ -24,6 +24,10 @@ public:
     void ShowFinished(bool isAborted);
 
     void SetTotalFiles(const QString& text);
+    // The collected-files figure as the scan left it ("0" before any scan).
+    QString TotalFilesText() const;
+    // The Fix button is offered: the last scan completed.
+    bool IsFixOffered() const;
     // The comparison's figures; the space text stays "0 MB" until the first group forms.
     void SetComparisonFigures(const QString& filesScanned, const QString& duplicates, const QString& spaceUsed,
                               const QString& groups);

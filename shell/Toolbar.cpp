@@ -60,6 +60,13 @@ void Toolbar::SetStepButtonsEnabled(bool enabled)
     for (PictureButton* button : {imgStep1, imgStep2, imgStep3}) button->setEnabled(enabled);
 }
 
+void Toolbar::SetStepButtonEnabled(int step, bool enabled)
+{
+    PictureButton* const buttons[] = {imgStep1, imgStep2, imgStep3};
+    if (step < 1 || step > 3) return;
+    buttons[step - 1]->setEnabled(enabled);
+}
+
 void Toolbar::resizeEvent(QResizeEvent*)
 {
     // The window puts the menu button 880 twips left of its outer right edge, which lies

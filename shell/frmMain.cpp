@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QScreen>
 
+#include "results/Step3Panel.h"
 #include "scan/RunScan.h"
 #include "setup/IniFile.h"
 #include "setup/LoadSettings.h"
@@ -20,7 +21,6 @@
 #include "widgets/Colours.h"
 #include "shell/StatusPanels.h"
 #include "shell/Step2Panel.h"
-#include "shell/Step3Placeholder.h"
 #include "shell/Toolbar.h"
 #include "widgets/Twips.h"
 #include "shell/WindowScanObserver.h"
@@ -78,7 +78,8 @@ void frmMain::CreateFrame()
     picStep1 = new Step1Panel(images_, prompter_, settingsFolder_, this);
     picStep1->setObjectName(QStringLiteral("picStep1"));
     picStep2 = new Step2Panel(images_, this);
-    picStep3 = new Step3Placeholder(this);
+    picStep3 = new Step3Panel(images_, LocaleDecimalSeparator(), this);
+    picStep3->SetTotalFilesSource([this] { return picStep2->TotalFilesText(); });
     picStep2->hide();
     picStep3->hide();
 
@@ -109,7 +110,7 @@ void frmMain::CreateMenu()
 
 void frmMain::ConnectControls()
 {
-    connect(picToolbar, &Toolbar::stepClicked, this, &frmMain::ShowStep);
+    connect(picToolbar, &Toolbar::stepClicked, this, &frmMain::OnStepClicked);
     connect(picToolbar, &Toolbar::menuPressed, this, &frmMain::PopUpMenu);
     connect(mnuMenu, &QMenu::aboutToHide, picToolbar, &Toolbar::ResetMenuButton);
 
@@ -121,7 +122,8 @@ void frmMain::ConnectControls()
 
     connect(picStep1, &Step1Panel::scanClicked, this, &frmMain::OnScanClicked);
     connect(picStep2, &Step2Panel::stopClicked, this, &frmMain::RequestStop);
-    connect(picStep2, &Step2Panel::fixClicked, this, &frmMain::ShowStep3);
+    connect(picStep2, &Step2Panel::fixClicked, this, &frmMain::Fix);
+    connect(picStep3, &Step3Panel::messageChanged, &picbottomStatus->Step3(), &Step3StatusPanel::SetMessage);
     connect(picStep2, &Step2Panel::rescanClicked, this, &frmMain::ShowStep1);
     connect(picStep2, &Step2Panel::bannerClicked, this, &OpenProductPage);
 }
@@ -135,6 +137,7 @@ void frmMain::Load()
     LoadSettings(*settingsDialog, *picStep1, settingsFolder_, session_->optionVariables);
     picStep1->LoadSubFolderSwitch();
     picStep1->RemoveListBorders();
+    picStep3->SetupResultColumns();
 }
 
 void frmMain::ShowStep1() { ShowStep(1); }
@@ -154,6 +157,47 @@ void frmMain::ShowStep(int step)
     picbottomStatus->ShowStep(step);
 }
 
+void frmMain::OnStepClicked(int step)
+{
+    ShowStep(step);
+    // The Step 3 button loads the results of a completed scan that are not loaded yet.
+    if (step == 3 && picStep2->IsFixOffered() && !picStep3->HasRecords()) Fix();
+}
+
+void frmMain::Fix()
+{
+    if (session_->isRunning || picStep3->IsLoading()) return;
+    ShowStep3();
+    picStep3->RefreshStep3Message();
+    DisableStep3Commands();
+    const QPointer<frmMain> self(this);
+    picStep3->LoadResults(session_->state.DuplicateList, session_->state.parameters.isCrashProtection);
+    if (!self) return;
+    EnableStep3Commands();
+    if (isCloseDeferred_) {
+        isCloseDeferred_ = false;
+        close();
+    }
+}
+
+void frmMain::DisableStep3Commands()
+{
+    picStep3->SetCommandsEnabled(false);
+    mnuSettings->setEnabled(false);
+    mnuExit->setEnabled(false);
+    picToolbar->SetStepButtonEnabled(1, false);
+    picToolbar->SetStepButtonEnabled(2, false);
+}
+
+void frmMain::EnableStep3Commands()
+{
+    picStep3->SetCommandsEnabled(true);
+    mnuSettings->setEnabled(true);
+    mnuExit->setEnabled(true);
+    picToolbar->SetStepButtonEnabled(1, true);
+    picToolbar->SetStepButtonEnabled(2, true);
+}
+
 void frmMain::PopUpMenu()
 {
     // A mouse press opens the menu at the pointer; Space or Enter open it below the button.
@@ -170,6 +214,7 @@ void frmMain::Exit()
         RequestStop();
         return;
     }
+    if (picStep3->IsLoading()) return;
     close();
 }
 
@@ -210,7 +255,7 @@ void frmMain::StartScan()
 {
     picStep2->ShowRunning();
     session_->control.isAborted = false;
-    // The results of the previous scan on Step 3 are emptied here once Step 3 holds any.
+    picStep3->EmptyResults();
     mnuSettings->setEnabled(false);
     Step2StatusPanel& status = picbottomStatus->Step2();
     status.SetElapsedTime(QStringLiteral("Elapsed Time: 00:00:00"));
@@ -280,6 +325,13 @@ void frmMain::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    if (picStep3->IsLoading()) {
+        // The list being built is on the stack below us; the window closes when it is done.
+        isCloseDeferred_ = true;
+        event->ignore();
+        return;
+    }
+    picStep3->ClearPreview();
     event->accept();
     emit unloaded();
 }

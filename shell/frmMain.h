@@ -19,7 +19,7 @@ namespace tallowmere {
 class Prompter;
 class Step1Panel;
 class Step2Panel;
-class Step3Placeholder;
+class Step3Panel;
 class StatusBar;
 class Toolbar;
 class frmSettings;
@@ -34,6 +34,11 @@ public:
     void ShowStep1();
     void ShowStep2();
     void ShowStep3();
+
+    // The Fix command: Step 3 shown and filled from the last scan, the commands locked meanwhile.
+    void Fix();
+    void DisableStep3Commands();
+    void EnableStep3Commands();
 
     // mnuExit: during a scan only asks the scan to stop; otherwise closes the window.
     void Exit();
@@ -59,6 +64,7 @@ private:
     void Load();
     void ShowStep(int step);
     void PopUpMenu();
+    void OnStepClicked(int step);
 
     void OnScanClicked();
     void StartScan();
@@ -73,7 +79,7 @@ private:
     Toolbar* picToolbar;
     Step1Panel* picStep1;
     Step2Panel* picStep2;
-    Step3Placeholder* picStep3;
+    Step3Panel* picStep3;
     QWidget* picbottom;
     StatusBar* picbottomStatus;
     QMenu* mnuMenu;
@@ -84,6 +90,7 @@ private:
     QAction* mnuExit;
     frmSettings* settingsDialog;
     int currentStep_ = 1;
+    bool isCloseDeferred_ = false;  // the close box was used while the list was being built
     std::string settingsFolder_;
     std::shared_ptr<ScanSession> session_ = std::make_shared<ScanSession>();
 };

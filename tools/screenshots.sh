@@ -3,7 +3,8 @@
 # holds the built ScreenshotTour and tallowmere, and a folder for the PNG files.
 #   tools/screenshots.sh build-shell /tmp/shots
 # ScreenshotTour renders each state offscreen (splash, About, Step 1, the formats and settings
-# dialogs, Step 2 before, during and after a scan, Step 3, and a sheet of all artwork). Then,
+# dialogs, Step 2 before, during and after a scan, Step 3 with a photo previewed and its Manage
+# menu, and a sheet of all artwork). Then,
 # when Xvfb and ImageMagick's import are installed, the real program runs on a virtual screen
 # with an empty settings folder and the screen is captured twice: the splash, then Step 1.
 set -eu

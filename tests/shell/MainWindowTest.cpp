@@ -19,7 +19,7 @@
 #include "widgets/PictureButton.h"
 #include "shell/StatusPanels.h"
 #include "shell/Step2Panel.h"
-#include "shell/Step3Placeholder.h"
+#include "results/Step3Panel.h"
 #include "shell/Toolbar.h"
 #include "shell/frmAbout.h"
 #include "widgets/frmImage.h"

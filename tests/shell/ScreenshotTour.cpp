@@ -1,9 +1,14 @@
 // Renders the window in its main states into PNG files in the folder given as the argument:
 // splash, Step 1, Step 2 while a scan runs and after it, Step 3, the formats, settings and About
-// dialogs, and a sheet of every picture of the store. Runs offscreen.
+// dialogs, Step 3 with a photo previewed and its Manage menu, and a sheet of every picture of the
+// store. Runs offscreen.
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QLinearGradient>
+#include <QMenu>
+#include <QTableView>
 #include <QLabel>
 #include <QPainter>
 #include <QTimer>
@@ -38,6 +43,22 @@ std::string SampleTree(const TempTree& tree)
         const std::string content = TempTree::Bytes(40000 + (n % 8) * 1000, n % 8);
         const std::string album = n < 8 ? std::string() : "album" + std::to_string(n / 8) + "/";
         tree.File("Pictures/" + album + "IMG_" + std::to_string(1000 + n) + ".jpg", content);
+    }
+    // Real photos, each kept twice, so that the preview of Step 3 has something to show.
+    for (int n = 0; n < 6; ++n) {
+        QImage photo(640, 480, QImage::Format_RGB32);
+        QPainter painter(&photo);
+        QLinearGradient sky(0, 0, 0, 480);
+        sky.setColorAt(0, QColor::fromHsv((n * 50) % 360, 120, 250));
+        sky.setColorAt(1, QColor::fromHsv((n * 50 + 180) % 360, 160, 120));
+        painter.fillRect(photo.rect(), sky);
+        painter.setBrush(QColor(255, 230, 140));
+        painter.setPen(Qt::NoPen);
+        painter.drawEllipse(QPoint(160 + n * 60, 150), 60, 60);
+        painter.end();
+        const std::string name = "DSC_0" + std::to_string(100 + n) + ".jpg";
+        photo.save(QString::fromStdString(tree.Folder("Pictures/Holiday") + name), "JPG", 90);
+        photo.save(QString::fromStdString(tree.Folder("Pictures/Backup/Holiday") + name), "JPG", 90);
     }
     return tree.Folder("Pictures");
 }
@@ -127,6 +148,22 @@ int main(int argc, char** argv)
 
     Child<PictureButton>(*window, "imgStep3")->click();
     QApplication::processEvents();
+    // The first real photo focused, its preview decoded, then the Manage menu from the button.
+    auto& list = *Child<QTableView>(*window, "rptDuplicate");
+    for (int row = 0; row < list.model()->rowCount(); ++row) {
+        if (!list.model()->index(row, 1).data().toString().startsWith(QStringLiteral("DSC_"))) continue;
+        list.setCurrentIndex(list.model()->index(row, 1));
+        break;
+    }
+    QElapsedTimer wait;
+    wait.start();
+    while (wait.elapsed() < 3000 && Child<QLabel>(*window, "lblDimension")->text().isEmpty()) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
     Save(*window, "step3.png");
+    Child<PictureButton>(*window, "imgManage")->click();
+    QApplication::processEvents();
+    Save(*Child<QMenu>(*window, "mnuManage"), "step3-menu.png");
+    Child<QMenu>(*window, "mnuManage")->hide();
     return 0;
 }

@@ -13,7 +13,7 @@
 #include "scan/Formatting.h"
 #include "widgets/PictureButton.h"
 #include "shell/Step2Panel.h"
-#include "shell/Step3Placeholder.h"
+#include "results/Step3Panel.h"
 #include "shell/Toolbar.h"
 #include "shell/WindowScanObserver.h"
 #include "shell/ShellTestWindow.h"

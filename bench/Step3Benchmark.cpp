@@ -1,0 +1,154 @@
+// Times Step 3's real widgets offscreen at 200,000 rows: the load of the Fix command, the three
+// marking commands, the status line, Clear Resolved and scrolling, and records the longest time
+// the window went without processing its events and the memory the process holds.
+//   QT_QPA_PLATFORM=offscreen tallowmere-step3bench [ROWS]
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "results/ResultTableModel.h"
+#include "results/Step3Panel.h"
+#include "tests/support/FindChild.h"
+#include "widgets/frmImage.h"
+
+namespace {
+
+using namespace tallowmere;
+using tallowmere::testing::Child;
+
+// Groups of two to four files over a few thousand album folders, as a large photo library gives.
+std::vector<DuplicateEntry> MakeDuplicateList(std::size_t rows)
+{
+    std::vector<DuplicateEntry> list;
+    list.reserve(rows);
+    int64_t group = 0;
+    while (list.size() < rows) {
+        const std::size_t members = std::min<std::size_t>(2 + group % 3, rows - list.size());
+        const uint64_t size = 1'000'000 + static_cast<uint64_t>(group) * 7;
+        for (std::size_t m = 0; m < members && list.size() < rows; ++m) {
+            const std::size_t n = list.size();
+            const std::string folder = "/home/user/Pictures/" + std::to_string(2000 + n % 23) + "/album" + std::to_string((n * 7919) % 4000) + "/";
+            list.push_back(DuplicateEntry{folder + "IMG_" + std::to_string(n) + ".jpg", size, group});
+        }
+        ++group;
+    }
+    return list;
+}
+
+long StatusKilobytes(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::string(field).size()));
+    }
+    return -1;
+}
+
+// Measures the longest pause between two turns of the window's event loop while work runs.
+class EventGapMeter {
+public:
+    EventGapMeter()
+    {
+        timer_.setInterval(2);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Tick(); });
+    }
+    void Start()
+    {
+        longest_ = 0;
+        clock_.start();
+        last_ = 0;
+        timer_.start();
+    }
+    double StopMs()
+    {
+        Tick();
+        timer_.stop();
+        return static_cast<double>(longest_) / 1e6;
+    }
+
+private:
+    void Tick()
+    {
+        const qint64 now = clock_.nsecsElapsed();
+        longest_ = std::max(longest_, now - last_);
+        last_ = now;
+    }
+    QTimer timer_;
+    QElapsedTimer clock_;
+    qint64 last_ = 0;
+    qint64 longest_ = 0;
+};
+
+template <class Work>
+double Seconds(Work&& work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return static_cast<double>(timer.nsecsElapsed()) / 1e9;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const std::size_t rows = argc > 1 ? static_cast<std::size_t>(std::max(2L, std::atol(argv[1]))) : 200'000;
+    const frmImage images;
+    Step3Panel panel(images, '.', nullptr);
+    panel.SetupResultColumns();
+    panel.resize(849, 441);  // the Step 3 panel at the window's design size
+    panel.show();
+    QApplication::processEvents();
+    const std::vector<DuplicateEntry> duplicates = MakeDuplicateList(rows);
+    const long before = StatusKilobytes("VmRSS:");
+
+    EventGapMeter gaps;
+    // The load starts from the event loop, as a click on Fix does, so the meter sees its pauses.
+    double load = 0;
+    QTimer::singleShot(0, [&] { load = Seconds([&] { panel.LoadResults(duplicates, true); }); QApplication::quit(); });
+    gaps.Start();
+    QApplication::exec();
+    const double loadGap = gaps.StopMs();
+
+    ResultTableModel& model = panel.Model();
+    const double selectAll = Seconds([&] { panel.SelectAll(); });
+    const double selectNone = Seconds([&] { panel.SelectNone(); });
+    const double selectDuplicates = Seconds([&] { panel.SelectAllDuplicates(); });
+    const double refresh = Seconds([&] { panel.RefreshStep3Message(); });
+
+    QTableView& list = *Child<QTableView>(panel, "rptDuplicate");
+    QScrollBar& scroll = *list.verticalScrollBar();
+    const int pages = 200;
+    const double scrolling = Seconds([&] {
+        for (int page = 0; page < pages; ++page) {
+            scroll.setValue(scroll.maximum() / pages * page);
+            list.viewport()->repaint();
+        }
+    });
+
+    // Every third file dealt with, then Clear Resolved.
+    model.UpdateRows([](ResultList& all) {
+        for (std::size_t n = 0; n < all.rows.size(); n += 3) all.rows[n].isManaged = true;
+    });
+    const double clear = Seconds([&] { panel.ClearResolved(); });
+    const long after = StatusKilobytes("VmRSS:");
+
+    std::printf("%zu rows: Fix %.3f s (longest pause of the event loop %.1f ms)\n", rows, load, loadGap);
+    std::printf("Select All %.3f s, Select None %.3f s, Select All Duplicates %.3f s, RefreshStep3Message %.3f s\n",
+                selectAll, selectNone, selectDuplicates, refresh);
+    std::printf("Clear Resolved %.3f s (%d rows left); scrolling %.2f ms per page\n", clear, model.rowCount(),
+                scrolling * 1000 / pages);
+    std::printf("memory: %ld MB before the load, %ld MB after, peak %ld MB\n", before / 1024, after / 1024,
+                StatusKilobytes("VmHWM:") / 1024);
+    return 0;
+}

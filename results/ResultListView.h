@@ -1,0 +1,34 @@
+#pragma once
+// The results list rptDuplicate: a table over the ResultTableModel that shows the rows one for
+// one (no sorting, no header clicks), one focused row, the check box in column 0, and the three
+// data columns hidden. Tells the panel of the focused row and of every mouse button used on it.
+
+#include <QPoint>
+#include <QTableView>
+
+namespace tallowmere {
+
+class ResultTableModel;
+
+class ResultListView : public QTableView {
+    Q_OBJECT
+public:
+    ResultListView(ResultTableModel& model, QWidget* parent);
+
+    // SetupResultColumns: captions and widths of the eight columns, once at start-up.
+    void SetupResultColumns();
+    void SetPathColumnWidth(int pixels);
+    // The focused row's position; negative for none.
+    int FocusedRow() const;
+
+signals:
+    // The selection moved to another row, which became the focused row (negative: none).
+    void focusedRowChanged(int row);
+    // A mouse button was pressed on the list; the focused row has already moved under it.
+    void mouseButton(Qt::MouseButton button, QPoint globalPosition);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+};
+
+}  // namespace tallowmere

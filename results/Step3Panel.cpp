@@ -1,0 +1,359 @@
+#include "results/Step3Panel.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <QAction>
+#include <QCursor>
+#include <QDateTime>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTextEdit>
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+#include "fileops/OpenScannedFile.h"
+#include "results/LoadResults.h"
+#include "results/ManageMenu.h"
+#include "results/PhotoDetails.h"
+#include "results/PhotoPreview.h"
+#include "results/PhotoViewer.h"
+#include "results/ResultListView.h"
+#include "results/ResultTableModel.h"
+#include "results/Selection.h"
+#include "results/Step3Message.h"
+#include "scan/PathExists.h"
+#include "widgets/Colours.h"
+#include "widgets/PictureButton.h"
+#include "widgets/ThrottledYield.h"
+#include "widgets/Twips.h"
+#include "widgets/frmImage.h"
+
+namespace tallowmere {
+
+namespace {
+
+const QColor kPreviewHeading(0xD8, 0xE9, 0xFF);  // &H00FFE9D8&
+// The list's progress bar sits where Step 2's does: 645 twips above the panel's bottom edge.
+constexpr double kProgressAboveBottom = 1740 - 1095;
+
+struct BusyPicture {
+    const char* name;
+    double width;
+    double height;
+    double designLeft;
+    double designTop;
+};
+constexpr BusyPicture kCreatingList{"imgCreatingList", 3675, 570, 2760, 2640};
+constexpr BusyPicture kDeletingFiles{"imgDeletingFiles", 3900, 540, 2760, 2640};
+constexpr BusyPicture kMovingFiles{"imgMovingFiles", 3660, 540, 2880, 2640};
+constexpr BusyPicture kCopying{"imgCopying", 4005, 570, 2760, 2520};
+
+QLabel* MakeBusyPicture(const frmImage& images, const BusyPicture& busy, QWidget* parent)
+{
+    auto* picture = new QLabel(parent);
+    picture->setObjectName(QString::fromLatin1(busy.name));
+    const QRect place = TwipsRect(busy.designLeft, busy.designTop, busy.width, busy.height);
+    picture->setGeometry(place);
+    picture->setPixmap(images.Picture(QString::fromLatin1(busy.name), place.size(), parent->devicePixelRatioF()));
+    picture->hide();
+    return picture;
+}
+
+QLabel* MakeDetail(const QString& name, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignCenter);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, kFigureGrey);
+    label->setPalette(palette);
+    return label;
+}
+
+QString PathText(const std::string& path)
+{
+    return QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()));
+}
+
+// The modification time of the directory entry, reached without following links.
+QString ModifiedOf(const std::string& path)
+{
+    const UniqueFd entry = OpenWithoutLinks(path, O_PATH);
+    struct stat status {};
+    if (!entry.IsOpen() || ::fstat(entry.Get(), &status) != 0) return QStringLiteral("Modified: ");
+    const qint64 milliseconds = static_cast<qint64>(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1000000;
+    return ModifiedText(QDateTime::fromMSecsSinceEpoch(milliseconds));
+}
+
+}  // namespace
+
+Step3Panel::Step3Panel(const frmImage& images, char decimalSeparator, QWidget* parent)
+    : QWidget(parent),
+      model_(new ResultTableModel(this)),
+      rptDuplicate(new ResultListView(*model_, this)),
+      ProgressBarList(new QProgressBar(this)),
+      imgCreatingList(MakeBusyPicture(images, kCreatingList, this)),
+      imgDeletingFiles(MakeBusyPicture(images, kDeletingFiles, this)),
+      imgMovingFiles(MakeBusyPicture(images, kMovingFiles, this)),
+      imgCopying(MakeBusyPicture(images, kCopying, this)),
+      picPreviewFile(new QWidget(this)),
+      lblPreview(new QLabel(QStringLiteral("Preview"), picPreviewFile)),
+      GdViewer1(new PhotoViewer(this)),
+      lblFile(new QTextEdit(this)),
+      lblDimension(MakeDetail(QStringLiteral("lblDimension"), this)),
+      lblModified(MakeDetail(QStringLiteral("lblModified"), this)),
+      imgManage(new PictureButton(images, QStringLiteral("imgManage"), QStringLiteral("imgManageClick"),
+                                  QStringLiteral("Manage Duplicates"), this)),
+      mnuManage(new ManageMenu(this)),
+      preview_(new PhotoPreview(this)),
+      decimalSeparator_(decimalSeparator)
+{
+    setObjectName(QStringLiteral("picStep3"));
+    FillWith(*this, Qt::white);
+
+    ProgressBarList->setObjectName(QStringLiteral("ProgressBarList"));
+    ProgressBarList->setRange(0, 100);
+    ProgressBarList->setTextVisible(false);
+    ProgressBarList->setStyleSheet(QStringLiteral(
+        "QProgressBar { border: 1px solid #B9D8E4; border-radius: 6px; background: #EEF6F9; }"
+        "QProgressBar::chunk { background: #147798; border-radius: 5px; }"));
+    ProgressBarList->hide();
+
+    picPreviewFile->setObjectName(QStringLiteral("picPreviewFile"));
+    FillWith(*picPreviewFile, kPreviewHeading);
+    lblPreview->setObjectName(QStringLiteral("lblPreview"));
+    lblPreview->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    GdViewer1->setObjectName(QStringLiteral("GdViewer1"));
+
+    lblFile->setObjectName(QStringLiteral("lblFile"));
+    lblFile->setReadOnly(true);
+    lblFile->setFrameShape(QFrame::NoFrame);
+    lblFile->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lblFile->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lblFile->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    lblFile->setFocusPolicy(Qt::ClickFocus);
+    lblFile->viewport()->setAutoFillBackground(false);
+    lblFile->setStyleSheet(QStringLiteral("QTextEdit { background: transparent; }"));
+
+    imgManage->setObjectName(QStringLiteral("imgManage"));
+
+    connect(rptDuplicate, &ResultListView::focusedRowChanged, this, &Step3Panel::OnFocusedRowChanged);
+    connect(rptDuplicate, &ResultListView::mouseButton, this, &Step3Panel::OnListMouseButton);
+    connect(model_, &ResultTableModel::rowChecked, this, &Step3Panel::RefreshStep3Message);
+    connect(imgManage, &PictureButton::clicked, this, &Step3Panel::OnManageClicked);
+    connect(mnuManage, &ManageMenu::itemTriggered, this, &Step3Panel::OnManageItem);
+    connect(mnuManage, &QMenu::aboutToHide, imgManage, &PictureButton::ResetPointerState);
+    connect(preview_, &PhotoPreview::loaded, this, &Step3Panel::OnPhotoLoaded);
+    connect(preview_, &PhotoPreview::failed, this, &Step3Panel::OnPhotoFailed);
+}
+
+Step3Panel::~Step3Panel() = default;
+
+void Step3Panel::SetupResultColumns()
+{
+    rptDuplicate->SetupResultColumns();
+}
+
+bool Step3Panel::HasRecords() const { return model_->rowCount() > 0; }
+
+void Step3Panel::SetLoadProgress(double value)
+{
+    const int shown = static_cast<int>(std::lround(std::clamp(value, 0.0, 100.0)));
+    if (ProgressBarList->value() != shown) ProgressBarList->setValue(shown);
+    emit messageChanged(QStringLiteral("Creating list - ") + QString::number(shown) + QStringLiteral("%"));
+}
+
+void Step3Panel::ShowBusy(QLabel* picture)
+{
+    for (QLabel* busy : {imgCreatingList, imgDeletingFiles, imgMovingFiles, imgCopying}) {
+        busy->setVisible(busy == picture);
+    }
+}
+
+void Step3Panel::EmptyPreviewTexts()
+{
+    lblFile->clear();
+    lblDimension->clear();
+    lblModified->clear();
+}
+
+void Step3Panel::LoadResults(const std::vector<DuplicateEntry>& DuplicateList, bool isCrashProtection)
+{
+    if (isLoading_) return;
+    isLoading_ = true;
+    rptDuplicate->hide();
+    model_->Clear();
+    EmptyPreviewTexts();
+    ProgressBarList->show();
+    ShowBusy(imgCreatingList);
+    emit messageChanged(QStringLiteral("Creating list. Please wait..."));
+
+    ThrottledYield yield;
+    const LoadProgress progress = [&](int percent) {
+        SetLoadProgress(percent);
+        if (isCrashProtection) yield();
+    };
+    // A failure while building (memory runs out) ends the load quietly with an empty list.
+    ResultList list;
+    try {
+        list = BuildResultList(DuplicateList, decimalSeparator_, progress);
+    } catch (const std::exception&) {
+        list = ResultList();
+    }
+    model_->Load(std::move(list));
+    SetLoadProgress(100);
+    ProgressBarList->hide();
+    ShowBusy(nullptr);
+    rptDuplicate->scrollToTop();
+    rptDuplicate->show();
+    isLoading_ = false;
+    RefreshStep3Message();
+}
+
+void Step3Panel::EmptyResults()
+{
+    model_->Clear();
+    ClearPreview();
+    EmptyPreviewTexts();
+}
+
+void Step3Panel::RefreshStep3Message()
+{
+    const QString totalFiles = totalFiles_ ? totalFiles_() : QStringLiteral("0");
+    emit messageChanged(QString::fromStdString(Step3MessageText(totalFiles.toStdString(), model_->List(), decimalSeparator_)));
+}
+
+int64_t Step3Panel::CountSelectedFiles() const { return tallowmere::CountSelectedFiles(model_->List()); }
+
+void Step3Panel::SelectAll()
+{
+    if (!HasRecords()) return;
+    model_->SelectAll();
+    RefreshStep3Message();
+}
+
+void Step3Panel::SelectNone()
+{
+    if (!HasRecords()) return;
+    model_->SelectNone();
+    RefreshStep3Message();
+}
+
+void Step3Panel::SelectAllDuplicates()
+{
+    if (!HasRecords()) return;
+    model_->SelectAllDuplicates();
+    RefreshStep3Message();
+}
+
+void Step3Panel::ClearResolved()
+{
+    model_->ClearResolved();
+    RefreshStep3Message();
+}
+
+void Step3Panel::ClearPreview()
+{
+    preview_->Cancel();
+    GdViewer1->Close();
+}
+
+void Step3Panel::OnFocusedRowChanged(int row)
+{
+    model_->SetFocusedRow(row);
+    if (!HasRecords() || row < 0 || row >= model_->rowCount()) return;
+    const ResultRow& focused = model_->List().rows[static_cast<std::size_t>(row)];
+    if (focused.isManaged) {
+        EmptyPreviewTexts();
+        ClearPreview();
+        return;
+    }
+    // A file that is gone leaves the preview as it was.
+    if (!PathExists(focused.strFullPath)) return;
+    lblFile->setPlainText(PathText(focused.strFullPath));
+    lblFile->setAlignment(Qt::AlignCenter);
+    lblModified->setText(ModifiedOf(focused.strFullPath));
+    SetSelectedPhotoDetails();
+}
+
+void Step3Panel::SetSelectedPhotoDetails()
+{
+    ClearPreview();
+    const ResultList& list = model_->List();
+    if (!list.HasFocusedRow()) return;
+    const ResultRow& focused = list.rows[static_cast<std::size_t>(list.focusedRow)];
+    preview_->Load(PhotoRequest{focused.strFullPath, focused.sngSize, GdViewer1->DeviceArea()});
+}
+
+void Step3Panel::OnPhotoLoaded(const QImage& picture, QSize dimensions)
+{
+    GdViewer1->SetPicture(picture);
+    lblDimension->setText(DimensionsText(dimensions));
+}
+
+void Step3Panel::OnPhotoFailed()
+{
+    // The viewer stays empty; the size of an earlier photo must not stand beside this file.
+    GdViewer1->Close();
+    lblDimension->clear();
+}
+
+void Step3Panel::SetCommandsEnabled(bool isEnabled)
+{
+    areCommandsLocked_ = !isEnabled;
+    mnuManage->SetAllEnabled(isEnabled);
+}
+
+void Step3Panel::OnManageClicked()
+{
+    if (!areCommandsLocked_) mnuManage->Apply(ManageButtonRule(model_->List()));
+    mnuManage->popup(QCursor::pos());
+}
+
+void Step3Panel::OnListMouseButton(Qt::MouseButton button, QPoint globalPosition)
+{
+    if (!areCommandsLocked_) mnuManage->Apply(ListMouseRule(model_->List()));
+    if (button == Qt::RightButton) mnuManage->popup(globalPosition);
+}
+
+void Step3Panel::OnManageItem(int chosen)
+{
+    if (areCommandsLocked_) return;
+    switch (static_cast<ManageItem>(chosen)) {
+    case ManageItem::mnuSelectAll: SelectAll(); return;
+    case ManageItem::mnuSelectNone: SelectNone(); return;
+    case ManageItem::mnuSelectAllDuplicates: SelectAllDuplicates(); return;
+    case ManageItem::mnuClearResolved: ClearResolved(); return;
+    default: emit fileCommand(chosen); return;
+    }
+}
+
+void Step3Panel::resizeEvent(QResizeEvent*)
+{
+    const double width = PixelsToTwips(this->width());
+    const double height = PixelsToTwips(this->height());
+    const double previewLeft = width - 3535;
+
+    rptDuplicate->setGeometry(TwipsRect(120, 120, width - 4080, height - 210));
+    // The "Path" column takes what the fixed columns leave.
+    rptDuplicate->SetPathColumnWidth(this->width() - 549);
+    ProgressBarList->setGeometry(TwipsRect(120, height - kProgressAboveBottom, width - 3955, 615));
+    const double barWidth = PixelsToTwips(ProgressBarList->width());
+    for (const auto& [picture, busy] : {std::pair{imgCreatingList, kCreatingList}, std::pair{imgDeletingFiles, kDeletingFiles},
+                                        std::pair{imgMovingFiles, kMovingFiles}, std::pair{imgCopying, kCopying}}) {
+        picture->setGeometry(TwipsRect((barWidth - busy.width) / 2, (height - busy.height) / 2, busy.width, busy.height));
+    }
+
+    picPreviewFile->setGeometry(TwipsRect(width - 3735, 120, 3615, 275));
+    lblPreview->setGeometry(TwipsRect(120, 0, 3375, 275));
+    GdViewer1->setGeometry(TwipsRect(previewLeft, 530, 3255, 2655));
+    lblFile->setGeometry(TwipsRect(previewLeft, 3360, 3255, 615));
+    lblDimension->setGeometry(TwipsRect(previewLeft, 4100, 3255, 255));
+    lblModified->setGeometry(TwipsRect(previewLeft, 4460, 3255, 255));
+    imgManage->setGeometry(TwipsRect(width - 3555, 5100, 3225, 1095));
+}
+
+}  // namespace tallowmere

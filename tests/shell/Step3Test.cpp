@@ -1,0 +1,493 @@
+// Step 3 in the window over real scans of folder trees: Fix and the Step 3 button, the order,
+// ticks and bands of the list, the status line, Clear Resolved, the Manage menu's rules and the
+// preview of the focused photo.
+
+#include <QAction>
+#include <QFile>
+#include <QHeaderView>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QTableView>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+#include <filesystem>
+#include <vector>
+
+#include "results/PhotoDetails.h"
+#include "results/PhotoPreview.h"
+#include "results/PhotoViewer.h"
+#include "results/ResultTableModel.h"
+#include "results/Step3Panel.h"
+#include "scan/Formatting.h"
+#include "shell/ShellTestWindow.h"
+#include "shell/WindowScanObserver.h"
+#include "widgets/PictureButton.h"
+
+using namespace tallowmere;
+using namespace tallowmere::testing;
+
+namespace {
+
+const char* const kManageItems[] = {"mnuOpenFolderFile", "mnuRenameFile", "mnuDeleteFile", "mnuSelectAll",
+                                    "mnuSelectNone", "mnuSelectAllDuplicates", "mnuClearResolved",
+                                    "mnuExportSelectedFile", "mnuExportClipboard", "mnuExportTxt",
+                                    "mnuCopySelectedFiles", "mnuMoveSelectedFilesFolder", "mnuDeleteSelectedFiles"};
+
+QString Size(int64_t bytes) { return QString::fromStdString(FormatSize(bytes, LocaleDecimalSeparator())); }
+
+QString Summary(int files, int rows, int64_t unmanaged, int selected, int64_t selectedBytes)
+{
+    return QStringLiteral("Step 3. Manage Duplicates  -  Original Files: %1;     Duplicates: %2;     Disk Space Used: %3;     Selected: %4 / %2    ( %5 ) ")
+        .arg(files).arg(rows).arg(Size(unmanaged)).arg(selected).arg(Size(selectedBytes));
+}
+
+// Group 0 (1000 bytes): two neighbours in one folder, out of name order. Group 1 (2000 bytes): a
+// file in "d" and one in "c". Group 2 (3000 bytes): three files. One lone photo.
+std::string ThreeGroups(const TempTree& tree)
+{
+    const std::string one = TempTree::Bytes(1000, 1);
+    const std::string two = TempTree::Bytes(2000, 2);
+    const std::string three = TempTree::Bytes(3000, 3);
+    tree.File("p/b/zeta.jpg", one);
+    tree.File("p/b/alpha.jpg", one);
+    tree.File("p/d/x.jpg", two);
+    tree.File("p/c/y.jpg", two);
+    tree.File("p/e/1.jpg", three);
+    tree.File("p/f/2.jpg", three);
+    tree.File("p/g/3.jpg", three);
+    tree.File("p/lone.jpg", TempTree::Bytes(1500, 4));
+    return tree.Folder("p");
+}
+
+struct Step3 {
+    ShellTestWindow& window;
+
+    Step3Panel& Panel() const { return *Child<Step3Panel>(*window, "picStep3"); }
+    ResultTableModel& Model() const { return Panel().Model(); }
+    QTableView& List() const { return *Child<QTableView>(*window, "rptDuplicate"); }
+    QString Message() const { return Child<QLabel>(*window, "lblStep3Message")->text(); }
+    QAction& Item(const char* name) const { return *Child<QAction>(*window, name); }
+    const ResultRow& Row(int n) const { return Model().List().rows[static_cast<std::size_t>(n)]; }
+    int Rows() const { return Model().rowCount(); }
+    bool IsTicked(int n) const { return Model().index(n, 0).data(Qt::CheckStateRole).toInt() == Qt::Checked; }
+    QColor Band(int n, int column) const { return Model().index(n, column).data(Qt::BackgroundRole).value<QBrush>().color(); }
+    QStringList Names() const
+    {
+        QStringList names;
+        for (int n = 0; n < Rows(); ++n) names << Model().index(n, 1).data().toString();
+        return names;
+    }
+    int RowOf(const std::string& path) const
+    {
+        for (int n = 0; n < Rows(); ++n) {
+            if (Row(n).strFullPath == path) return n;
+        }
+        qFatal("no row for %s", path.c_str());
+    }
+    void Focus(int n) const { List().setCurrentIndex(Model().index(n, 1)); }
+    void Press(Qt::MouseButton button, int n) const
+    {
+        QTest::mouseClick(List().viewport(), button, {}, List().visualRect(Model().index(n, 1)).center());
+        Child<QMenu>(*window, "mnuManage")->hide();
+    }
+    void ClickManage() const
+    {
+        Child<PictureButton>(*window, "imgManage")->click();
+        Child<QMenu>(*window, "mnuManage")->hide();
+    }
+    QList<bool> Enabled() const
+    {
+        QList<bool> enabled;
+        for (const char* name : kManageItems) enabled << Item(name).isEnabled();
+        return enabled;
+    }
+};
+
+QList<bool> AllItems(bool isEnabled) { return QList<bool>(13, isEnabled); }
+
+// A scan of the tree, then the Fix button.
+void ScanAndFix(ShellTestWindow& window, const std::string& folder, const QString& include = QStringLiteral("*.JPG;"))
+{
+    window.PrepareScan(folder, include);
+    window.ClickScan();
+    Child<PictureButton>(*window, "imgFix")->click();
+}
+
+// Qt reads GIF but does not write it: a one-colour GIF, each pixel a literal LZW code of 8 bits,
+// with a clear code before the code table would need 9.
+QByteArray OneColourGif(QSize size)
+{
+    QByteArray gif("GIF89a");
+    const auto word = [&gif](int value) { gif.append(char(value & 0xFF)).append(char(value >> 8)); };
+    word(size.width());
+    word(size.height());
+    gif.append(char(0xF6)).append('\0').append('\0');  // global table of 128 colours
+    for (int n = 0; n < 128; ++n) gif.append(char(n == 1 ? 30 : 0)).append(char(n == 1 ? 140 : 0)).append(char(n == 1 ? 200 : 0));
+    gif.append(',');
+    word(0);
+    word(0);
+    word(size.width());
+    word(size.height());
+    gif.append('\0').append(char(7));  // no local table; LZW minimum code size 7
+    QByteArray codes;
+    int bits = 0;
+    int pending = 0;
+    const auto put = [&](int code) {
+        pending |= code << bits;
+        for (bits += 8; bits >= 8; bits -= 8, pending >>= 8) codes.append(char(pending & 0xFF));
+    };
+    const int pixels = size.width() * size.height();
+    for (int n = 0; n < pixels; ++n) {
+        if (n % 126 == 0) put(128);
+        put(1);
+    }
+    put(129);
+    for (qsizetype at = 0; at < codes.size(); at += 255) {
+        const QByteArray block = codes.mid(at, 255);
+        gif.append(char(block.size())).append(block);
+    }
+    gif.append('\0').append(';');
+    return gif;
+}
+
+void SavePicture(const std::string& path, QSize size, const char* format)
+{
+    if (qstrcmp(format, "GIF") == 0) {
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        QFile file(QString::fromStdString(path));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(OneColourGif(size));
+        return;
+    }
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(QColor(30, 140, 200));
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    QVERIFY(picture.save(QString::fromStdString(path), format));
+}
+
+// The same photo in two folders, so that the scan makes a group of them.
+void SaveTwice(const TempTree& tree, const std::string& first, const std::string& second, QSize size, const char* format)
+{
+    SavePicture(tree.Path(first), size, format);
+    std::filesystem::create_directories(std::filesystem::path(tree.Path(second)).parent_path());
+    std::filesystem::copy_file(tree.Path(first), tree.Path(second));
+}
+
+}  // namespace
+
+class Step3Test : public QObject {
+    Q_OBJECT
+private slots:
+    void fixOrdersGroupsByFolderAndTicksAllButTheFirst()
+    {
+        ShellTestWindow window;
+        TempTree tree;
+        ScanAndFix(window, ThreeGroups(tree));
+        const Step3 step3{window};
+
+        QCOMPARE(window->CurrentStep(), 3);
+        QVERIFY(!step3.List().isHidden());
+        QVERIFY(Child<QProgressBar>(*window, "ProgressBarList")->isHidden());
+        QVERIFY(Child<QLabel>(*window, "imgCreatingList")->isHidden());
+        QCOMPARE(step3.Names(), (QStringList{"alpha.jpg", "zeta.jpg", "y.jpg", "x.jpg", "1.jpg", "2.jpg", "3.jpg"}));
+        const QList<bool> ticks{false, true, false, true, false, true, true};
+        for (int n = 0; n < step3.Rows(); ++n) QCOMPARE(step3.IsTicked(n), ticks[n]);
+        // Bands: group 0 white, group 1 light blue, group 2 white; the group column shows the number.
+        QCOMPARE(step3.Band(0, 1), QColor(255, 255, 255));
+        QCOMPARE(step3.Band(2, 0), QColor(224, 237, 255));
+        QCOMPARE(step3.Band(4, 4), QColor(255, 255, 255));
+        QCOMPARE(step3.Model().index(3, 3).data().toString(), QStringLiteral("1"));
+        QCOMPARE(step3.Model().index(3, 2).data().toString(), QString::fromStdString(tree.Folder("p/d")));
+        QCOMPARE(step3.Message(), Summary(8, 7, 2000 + 4000 + 9000, 4, 1000 + 2000 + 6000));
+        for (const char* name : {"mnuSettings", "mnuExit"}) QVERIFY(step3.Item(name).isEnabled());
+        QVERIFY(Child<PictureButton>(*window, "imgStep1")->isEnabled());
+    }
+
+    void theListNeverSortsAndShowsItsColumns()
+    {
+        ShellTestWindow window;
+        TempTree tree;
+        ScanAndFix(window, ThreeGroups(tree));
+        const Step3 step3{window};
+        QHeaderView& header = *step3.List().horizontalHeader();
+        QTest::mouseClick(header.viewport(), Qt::LeftButton, {}, QPoint(header.sectionViewportPosition(1) + 10, header.height() / 2));
+        QCOMPARE(step3.Names().first(), QStringLiteral("alpha.jpg"));
+        const QStringList captions{" ", "File Name", "Path", "Group", "Size", "SizeByte", "Full Path", "Managed"};
+        const QList<int> widths{20, 128, -1, 54, 54};
+        for (int column = 0; column < 8; ++column) {
+            QCOMPARE(step3.Model().headerData(column, Qt::Horizontal).toString(), captions[column]);
+            QCOMPARE(step3.List().isColumnHidden(column), column >= 5);
+            if (column < 5 && widths[column] > 0) QCOMPARE(header.sectionSize(column), widths[column]);
+        }
+        QCOMPARE(header.sectionSize(2), Child<QWidget>(*window, "picStep3")->width() - 549);
+        QCOMPARE(step3.Model().index(0, 7).data().toString(), QStringLiteral("No"));
+        QCOMPARE(step3.Model().index(0, 5).data().toString(), QStringLiteral("1000"));
+    }
+
+    void step3ButtonLoadsOnceAndOnlyAfterACompletedScan()
+    {
+        ShellTestWindow window;
+        TempTree tree;
+        const Step3 step3{window};
+        // Before any scan: an empty list and the status line of an empty list.
+        Child<PictureButton>(*window, "imgStep3")->click();
+        QCOMPARE(step3.Rows(), 0);
+        QCOMPARE(step3.Message(), QStringLiteral("Step 3. Manage Duplicates"));
+
+        window.PrepareScan(ThreeGroups(tree));
+        window.ClickScan();
+        Child<PictureButton>(*window, "imgStep3")->click();
+        QCOMPARE(step3.Rows(), 7);
+        step3.Model().setData(step3.Model().index(1, 0), Qt::Unchecked, Qt::CheckStateRole);
+        Child<PictureButton>(*window, "imgStep2")->click();
+        Child<PictureButton>(*window, "imgStep3")->click();
+        QVERIFY(!step3.IsTicked(1));  // not loaded again
+
+        // A new scan empties Step 3; an aborted one is not offered.
+        window.prompter.answers = {true};
+        QTimer::singleShot(0, [&] { Child<PictureButton>(*window, "imgStop")->click(); });
+        window.ClickScan();
+        QCOMPARE(step3.Rows(), 0);
+        Child<PictureButton>(*window, "imgStep3")->click();
+        QCOMPARE(step3.Rows(), 0);
+        QCOMPARE(window->CurrentStep(), 3);
+    }
+
+    void summaryLineFollowsTheTicks()
+    {
+        ShellTestWindow window;
+        TempTree tree;
+        const Step3 step3{window};
+        // Empty list: the marking commands do nothing, the line shows zeros.
+        window->ShowStep3();
+        step3.Panel().SelectAll();
+        step3.Panel().RefreshStep3Message();
+        QCOMPARE(step3.Message(), Summary(0, 0, 0, 0, 0));
+
+        ScanAndFix(window, ThreeGroups(tree));
+        // A tick by hand in the real view updates the line at once.
+        const QRect box = step3.List().visualRect(step3.Model().index(0, 0));
+        QTest::mouseClick(step3.List().viewport(), Qt::LeftButton, {}, QPoint(box.left() + 10, box.center().y()));
+        QVERIFY(step3.IsTicked(0));
+        QCOMPARE(step3.Message(), Summary(8, 7, 15000, 5, 10000));
+
+        // A managed row leaves U, S and Z; Select All ticks it but does not count it.
+        step3.Model().MarkManaged(5);
+        step3.Item("mnuSelectAll").trigger();
+        QVERIFY(step3.Row(5).isChecked);
+        QCOMPARE(step3.Message(), Summary(8, 7, 12000, 6, 12000));
+        step3.Item("mnuSelectNone").trigger();
+        QCOMPARE(step3.Message(), Summary(8, 7, 12000, 0, 0));
+
+        // With the first file of a group dealt with, the second becomes the original.
+        step3.Model().MarkManaged(4);
+        step3.Item("mnuSelectAllDuplicates").trigger();
+        QVERIFY(!step3.IsTicked(6));
+        QVERIFY(step3.Row(4).isChecked);
+        QCOMPARE(step3.Message(), Summary(8, 7, 9000, 2, 3000));
+        QCOMPARE(step3.Panel().CountSelectedFiles(), 2);
+    }
+
+    void clearResolvedRemovesDealtWithRowsAndLoneFiles()
+    {
+        ShellTestWindow window;
+        TempTree tree;
+        const std::string folder = ThreeGroups(tree);
+        tree.File("p/h/4a.jpg", TempTree::Bytes(4000, 5));
+        tree.File("p/i/4b.jpg", TempTree::Bytes(4000, 5));
+        tree.File("p/j/4c.jpg", TempTree::Bytes(4000, 5));
+        ScanAndFix(window, folder);
+        const Step3 step3{window};
+        QCOMPARE(step3.Names(), (QStringList{"alpha.jpg", "zeta.jpg", "y.jpg", "x.jpg", "1.jpg", "2.jpg", "3.jpg", "4a.jpg", "4b.jpg", "4c.jpg"}));
+
+        // Group 1: its second file dealt with, the first left alone. Group 2: second and third
+        // dealt with. Group 3: only its third. Group 0 untouched.
+        for (const int row : {3, 5, 6, 9}) step3.Model().MarkManaged(row);
+        step3.Item("mnuClearResolved").trigger();
+
+        QCOMPARE(step3.Names(), (QStringList{"alpha.jpg", "zeta.jpg", "4a.jpg", "4b.jpg"}));
+        QCOMPARE(step3.Model().index(2, 3).data().toString(), QStringLiteral("3"));
+        QVERIFY(!step3.IsTicked(2));
+        QVERIFY(step3.IsTicked(3));
+        // The bands are repainted from white at the first group shown.
+        QCOMPARE(step3.Band(0, 0), QColor(255, 255, 255));
+        QCOMPARE(step3.Band(2, 4), QColor(224, 237, 255));
+        QCOMPARE(step3.Message(), Summary(11, 4, 2000 + 8000, 2, 1000 + 4000));
+
+        step3.Item("mnuClearResolved").trigger();
+        QCOMPARE(step3.Rows(), 4);
+        QCOMPARE(step3.Band(2, 4), QColor(224, 237, 255));
+    }
+
+    void manageMenuRulesAAndB()
+    {
+        ShellTestWindow window;
+        TempTree tree;
+        const Step3 step3{window};
+        window->ShowStep3();
+        step3.ClickManage();
+        QCOMPARE(step3.Enabled(), AllItems(false));
+        QTest::mouseClick(step3.List().viewport(), Qt::RightButton, {}, QPoint(5, 5));
+        Child<QMenu>(*window, "mnuManage")->hide();
+        QCOMPARE(step3.Enabled(), AllItems(false));
+        QCOMPARE(step3.Item("mnuDeleteFile").shortcut(), QKeySequence(Qt::Key_Delete));
+        QCOMPARE(Child<PictureButton>(*window, "imgManage")->toolTip(), QStringLiteral("Manage Duplicates"));
+
+        ScanAndFix(window, ThreeGroups(tree));
+        step3.Model().MarkManaged(1);
+        // Right click on a struck-through row: rename and delete this file are off.
+        step3.Press(Qt::RightButton, 1);
+        QCOMPARE(step3.List().currentIndex().row(), 1);
+        QList<bool> ruleB = AllItems(true);
+        ruleB[1] = ruleB[2] = false;
+        QCOMPARE(step3.Enabled(), ruleB);
+        // The Manage button offers them whatever the focused row.
+        step3.ClickManage();
+        QCOMPARE(step3.Enabled(), AllItems(true));
+        // A left click applies rule B too, without opening the menu.
+        step3.Press(Qt::LeftButton, 1);
+        QVERIFY(!Child<QMenu>(*window, "mnuManage")->isVisible());
+        QCOMPARE(step3.Enabled(), ruleB);
+        step3.Press(Qt::LeftButton, 2);
+        QCOMPARE(step3.Enabled(), AllItems(true));
+    }
+
+    void longWorkLocksTheCommands()
+    {
+        ShellTestWindow window;
+        TempTree tree;
+        ScanAndFix(window, ThreeGroups(tree));
+        const Step3 step3{window};
+        window->DisableStep3Commands();
+        // While locked, neither way of opening the menu switches the items on again.
+        step3.ClickManage();
+        step3.Press(Qt::RightButton, 2);
+        QCOMPARE(step3.Enabled(), AllItems(false));
+        for (const char* name : {"mnuSettings", "mnuExit"}) QVERIFY(!step3.Item(name).isEnabled());
+        QVERIFY(!Child<PictureButton>(*window, "imgStep1")->isEnabled());
+        QVERIFY(!Child<PictureButton>(*window, "imgStep2")->isEnabled());
+        QVERIFY(Child<PictureButton>(*window, "imgStep3")->isEnabled());
+        QVERIFY(Child<PictureButton>(*window, "imgManage")->isEnabled());
+        window->EnableStep3Commands();
+        QCOMPARE(step3.Enabled(), AllItems(true));
+        QVERIFY(step3.Item("mnuExit").isEnabled());
+        QVERIFY(Child<PictureButton>(*window, "imgStep1")->isEnabled());
+    }
+
+    void previewShowsTheFocusedPhoto()
+    {
+        ShellTestWindow window;
+        TempTree tree;
+        const struct {
+            const char* name;
+            const char* format;
+        } photos[] = {{"a.jpg", "JPG"}, {"b.png", "PNG"}, {"c.tif", "TIFF"}, {"d.gif", "GIF"}, {"e.bmp", "BMP"}};
+        for (const auto& photo : photos) {
+            SaveTwice(tree, std::string("q/one/") + photo.name, std::string("q/two/") + photo.name, QSize(64, 48), photo.format);
+        }
+        ScanAndFix(window, tree.Folder("q"), QStringLiteral("*.JPG;*.PNG;*.TIF;*.GIF;*.BMP;"));
+        const Step3 step3{window};
+        QCOMPARE(step3.Rows(), 10);
+        const auto& viewer = *Child<PhotoViewer>(*window, "GdViewer1");
+        for (int n = 0; n < step3.Rows(); n += 2) {
+            step3.Press(Qt::LeftButton, n);
+            QCOMPARE(Child<QTextEdit>(*window, "lblFile")->toPlainText(), QString::fromStdString(step3.Row(n).strFullPath));
+            QTRY_VERIFY(viewer.HasPicture());
+            QCOMPARE(Child<QLabel>(*window, "lblDimension")->text(), QStringLiteral("Dimensions: 64 x 48"));
+            QVERIFY(Child<QLabel>(*window, "lblModified")->text().startsWith(QStringLiteral("Modified: ")));
+            QVERIFY(Child<QLabel>(*window, "lblModified")->text().size() > 12);
+        }
+    }
+
+    void managedRowClearsAndVanishedFileKeepsThePreview()
+    {
+        ShellTestWindow window;
+        TempTree tree;
+        SaveTwice(tree, "q/one/a.png", "q/two/a.png", QSize(40, 30), "PNG");
+        SaveTwice(tree, "q/one/b.png", "q/two/b.png", QSize(20, 10), "PNG");
+        ScanAndFix(window, tree.Folder("q"), QStringLiteral("*.PNG;"));
+        const Step3 step3{window};
+        const auto& viewer = *Child<PhotoViewer>(*window, "GdViewer1");
+        auto* lblFile = Child<QTextEdit>(*window, "lblFile");
+        auto* lblDimension = Child<QLabel>(*window, "lblDimension");
+
+        step3.Focus(step3.RowOf(tree.Path("q/one/a.png")));
+        QTRY_VERIFY(viewer.HasPicture());
+        QCOMPARE(lblFile->toPlainText(), QString::fromStdString(tree.Path("q/one/a.png")));
+        // A file that vanished: the preview stays as it was.
+        std::filesystem::remove(tree.Path("q/two/b.png"));
+        step3.Focus(step3.RowOf(tree.Path("q/two/b.png")));
+        QTest::qWait(50);
+        QVERIFY(viewer.HasPicture());
+        QCOMPARE(lblFile->toPlainText(), QString::fromStdString(tree.Path("q/one/a.png")));
+        QCOMPARE(lblDimension->text(), QStringLiteral("Dimensions: 40 x 30"));
+
+        // A managed row empties the three texts and the viewer.
+        const int managed = step3.RowOf(tree.Path("q/two/a.png"));
+        step3.Model().MarkManaged(static_cast<std::size_t>(managed));
+        step3.Focus(managed);
+        QVERIFY(!viewer.HasPicture());
+        QVERIFY(lblFile->toPlainText().isEmpty());
+        QVERIFY(lblDimension->text().isEmpty());
+        QVERIFY(Child<QLabel>(*window, "lblModified")->text().isEmpty());
+        QTest::qWait(50);
+        QVERIFY(!viewer.HasPicture());
+    }
+
+    void previewRefusesAFileThatIsNoLongerWhatTheScanSaw()
+    {
+        ShellTestWindow window;
+        TempTree tree;
+        SaveTwice(tree, "q/one/a.png", "q/two/a.png", QSize(40, 30), "PNG");
+        SaveTwice(tree, "q/three/b.png", "q/four/b.png", QSize(20, 10), "PNG");
+        ScanAndFix(window, tree.Folder("q"), QStringLiteral("*.PNG;"));
+        const Step3 step3{window};
+        const auto& viewer = *Child<PhotoViewer>(*window, "GdViewer1");
+
+        // A file that grew since the scan, and a folder swapped for a link to a folder.
+        SavePicture(tree.Path("q/two/a.png"), QSize(400, 300), "PNG");
+        std::filesystem::rename(tree.Path("q/four"), tree.Path("q/elsewhere"));
+        std::filesystem::create_directory_symlink(tree.Path("q/elsewhere"), tree.Path("q/four"));
+        const std::pair<const char*, const char*> cases[] = {{"q/one/a.png", "q/two/a.png"}, {"q/three/b.png", "q/four/b.png"}};
+        for (const auto& [good, changed] : cases) {
+            step3.Focus(step3.RowOf(tree.Path(good)));
+            QTRY_VERIFY(viewer.HasPicture());
+            step3.Focus(step3.RowOf(tree.Path(changed)));
+            QCOMPARE(Child<QTextEdit>(*window, "lblFile")->toPlainText(), QString::fromStdString(tree.Path(changed)));
+            QTRY_VERIFY(Child<QLabel>(*window, "lblDimension")->text().isEmpty());
+            QVERIFY(!viewer.HasPicture());
+        }
+    }
+
+    void photoDetailTexts()
+    {
+        QCOMPARE(DimensionsText(QSize(4000, 3000)), QStringLiteral("Dimensions: 4000 x 3000"));
+        const QLocale locale(QLocale::English, QLocale::UnitedStates);
+        const QDateTime midnight(QDate(2021, 3, 4), QTime(0, 0, 0));
+        QCOMPARE(ModifiedText(midnight, locale), QStringLiteral("Modified: ") + locale.toString(QDate(2021, 3, 4), QLocale::ShortFormat));
+        const QString afternoon = ModifiedText(QDateTime(QDate(2021, 3, 4), QTime(14, 5, 9)), locale);
+        QVERIFY2(afternoon.startsWith(QStringLiteral("Modified: 3/4/21 2:05:09")), qPrintable(afternoon));
+        QVERIFY2(!afternoon.contains(QLatin1Char('t')) && afternoon.endsWith(QStringLiteral("PM")), qPrintable(afternoon));
+    }
+
+    void largePhotoIsDecodedAtTheViewersSize()
+    {
+        TempTree tree;
+        QImage picture(QSize(4000, 3000), QImage::Format_Grayscale8);
+        picture.fill(128);
+        const std::string path = tree.Path("big.jpg");
+        QVERIFY(picture.save(QString::fromStdString(path), "JPG"));
+        const auto size = static_cast<uint64_t>(std::filesystem::file_size(path));
+        const DecodedPhoto photo = DecodePhoto(PhotoRequest{path, size, QSize(217, 177)});
+        QCOMPARE(photo.dimensions, QSize(4000, 3000));
+        QCOMPARE(photo.picture.width(), 217);
+        QVERIFY(std::abs(photo.picture.height() - 163) <= 1);
+        QVERIFY(DecodePhoto(PhotoRequest{path, size + 1, QSize(217, 177)}).picture.isNull());
+    }
+};
+
+QTEST_MAIN(Step3Test)
+#include "Step3Test.moc"
