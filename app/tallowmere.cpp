@@ -66,6 +66,8 @@ int main(int argc, char** argv)
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tallowmere"));
+    // Ties the window to its installed desktop entry, for the desktop's task bar and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("example.tallowmere.Tallowmere"));
     // The program ends through its exit delay, not when the last window closes.
     QApplication::setQuitOnLastWindowClosed(false);
 

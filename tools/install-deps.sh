@@ -1,18 +1,31 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing need, only when one is missing.
+# Installs the Debian packages that building, running, testing and packaging need, only when one
+# is missing. Nothing is installed, and no root rights are asked for, when all are present.
 set -euo pipefail
-packages=(cmake ninja-build g++ pkg-config git
+packages=(cmake ninja-build g++ pkg-config git dpkg-dev file
           qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins qt6-image-formats-plugins
           liburing-dev libxxhash-dev libgtest-dev libgmock-dev libbenchmark-dev
           libraw-dev libmagick++-dev
+          desktop-file-utils appstream
           xvfb xauth imagemagick fonts-dejavu-core)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
-if ((${#missing[@]})); then
+((${#missing[@]})) || exit 0
+
+as_root=()
+if ((EUID != 0)); then
+  if ! command -v sudo >/dev/null; then
+    echo "These Debian packages are missing: ${missing[*]}" >&2
+    echo "Install them as root: apt-get install ${missing[*]}" >&2
+    exit 1
+  fi
+  echo "These Debian packages are missing: ${missing[*]}"
+  echo "Installing them with sudo apt-get; sudo may ask for your password."
+  as_root=(sudo)
+else
   echo "Installing: ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -q
-  apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -30,7 +30,7 @@ std::vector<std::string> ToCommand(const QStringList& command)
 
 QStringList DefaultHelperCommand()
 {
-    return {QCoreApplication::applicationDirPath() + QStringLiteral("/tallowmere-decode")};
+    return {QCoreApplication::applicationDirPath() + QStringLiteral("/" TALLOWMERE_HELPER_DIR "/tallowmere-decode")};
 }
 
 std::string ReadHead(int fd)

@@ -30,7 +30,8 @@ class PreviewLoader : public QObject {
     Q_OBJECT
 
 public:
-    // The helper is tallowmere-decode in the program's own folder (applicationDirPath()).
+    // The helper is tallowmere-decode in the helper folder (TALLOWMERE_HELPER_DIR, relative to
+    // applicationDirPath()).
     explicit PreviewLoader(QObject* parent = nullptr);
     // helperCommand: the helper program and its arguments.
     explicit PreviewLoader(const QStringList& helperCommand, QObject* parent = nullptr);
