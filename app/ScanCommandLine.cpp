@@ -115,7 +115,7 @@ std::string ScanUsage()
            "\n"
            "  --exclude DIR        leave out this folder and everything below it (repeatable)\n"
            "  --no-subfolders      search only the named folders, not their sub-folders\n"
-           "  --formats PATTERNS   file patterns, e.g. \"*.JPG;*.PNG;\" (default: the 22 default formats)\n"
+           "  --formats PATTERNS   file patterns, e.g. \"*.JPG;*.PNG;\" (default: the 26 default formats)\n"
            "  --accuracy LEVEL     low, moderate or high (default high)\n"
            "  --max-results N      stop collecting after N files (default 0: no limit)\n"
            "  --zero-byte          empty files are duplicates of each other\n"

@@ -1,7 +1,8 @@
-// tallowmere-decode: the preview's decoder helper. Decodes camera RAW (LibRaw) and the formats
-// Qt cannot read (Magick++) apart from the window, so that a decoder that crashes, hangs or runs
-// wild ends only this process. The window starts it with a connected socket as standard input,
-// sends the open photo file with each request and ends it after the time limit.
+// tallowmere-decode: the preview's decoder helper. Decodes camera RAW (LibRaw), HEIC, HEIF and AVIF
+// (libheif), JPEG XL (libjxl) and the formats Qt cannot read (Magick++) apart from the window, so
+// that a decoder that crashes, hangs or runs wild ends only this process. The window starts it with
+// a connected socket as standard input, sends the open photo file with each request and ends it
+// after the time limit.
 
 #include <signal.h>
 #include <sys/prctl.h>
@@ -10,6 +11,7 @@
 
 #include "results/preview/DecodeMessages.h"
 #include "results/preview/DecodeService.h"
+#include "results/preview/HeifDecoder.h"
 #include "results/preview/MagickDecoder.h"
 #include "results/preview/PreviewLimits.h"
 
@@ -36,6 +38,7 @@ int main()
     // Relative names inside a photo (a Dr. Halo palette, for example) find nothing.
     if (chdir("/") != 0) return 1;
     tallowmere::SetUpMagick();
+    tallowmere::SetUpHeif();
     tallowmere::ServeDecodeRequests(tallowmere::kDecodeHelperSocketFd);
     return 0;
 }

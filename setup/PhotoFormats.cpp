@@ -65,6 +65,22 @@ const std::array<PhotoFormat, kPhotoFormatCount> kPhotoFormats = {{
     {"*.TIF;", kTwoTabs, "Tagged Image File Format", true},
     {"*.TIFF;", kTwoTabs, "Tagged Image File Format", true},
     {"*.WBMP;", kOneTab, "Wireless Bitmap", true},
+    // Today's formats. The consumer formats are checked by default; camera RAW is not, as above.
+    {"*.HEIC;", kOneTab, "High Efficiency Image Coding", true},
+    {"*.HEIF;", kOneTab, "High Efficiency Image File Format", true},
+    {"*.AVIF;", kOneTab, "AV1 Image File Format", true},
+    {"*.WEBP;", kOneTab, "Google WebP Image", true},
+    {"*.DNG;", kTwoTabs, "Adobe Digital Negative Raw Image", false},
+    {"*.CR3;", kTwoTabs, "Canon Digital Camera RAW Image", false},
+    {"*.ARW;", kTwoTabs, "Sony Digital Camera Raw Image", false},
+    {"*.SR2;", kTwoTabs, "Sony Digital Camera Raw Image", false},
+    {"*.ORF;", kTwoTabs, "Olympus Digital Camera Raw Image", false},
+    {"*.RW2;", kTwoTabs, "Panasonic Digital Camera Raw Image", false},
+    {"*.RAF;", kTwoTabs, "Fujifilm Digital Camera Raw Image", false},
+    {"*.PEF;", kTwoTabs, "Pentax Digital Camera Raw Image", false},
+    {"*.SRW;", kTwoTabs, "Samsung Digital Camera Raw Image", false},
+    {"*.X3F;", kTwoTabs, "Sigma Digital Camera Raw Image", false},
+    {"*.JXL;", kTwoTabs, "JPEG XL Image", false},
 }};
 
 std::string PhotoFormatEntryText(std::size_t index)

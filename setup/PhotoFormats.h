@@ -1,5 +1,7 @@
 #pragma once
-// The fixed table of the 42 photo formats and the texts built from it.
+// The fixed table of the photo formats and the texts built from it. The first 42 entries are the
+// original list, unchanged, so settings files written before keep their meaning; today's formats
+// (HEIF family, WebP, JPEG XL, current camera RAW) follow after them.
 
 #include <array>
 #include <string>
@@ -14,7 +16,9 @@ struct PhotoFormat {
     bool isDefault;
 };
 
-inline constexpr std::size_t kPhotoFormatCount = 42;
+// Entries 0 to 41: the original list.
+inline constexpr std::size_t kClassicPhotoFormatCount = 42;
+inline constexpr std::size_t kPhotoFormatCount = 57;
 extern const std::array<PhotoFormat, kPhotoFormatCount> kPhotoFormats;
 
 // The entry text of the formats dialog: pattern without ';', separator, "-  ", description.
@@ -24,7 +28,8 @@ std::string PhotoFormatEntryText(std::size_t index);
 std::string IncludeText(const std::vector<bool>& checked);
 std::string ExcludeText(const std::vector<bool>& checked);
 
-// The 22 default formats, as an include text: "*.BMP;*.EXR;...;*.WBMP;".
+// The default formats (Restore Defaults, the command-line scanner), as an include text:
+// "*.BMP;*.EXR;...;*.WBMP;*.HEIC;*.HEIF;*.AVIF;*.WEBP;".
 std::string DefaultIncludeText();
 
 }  // namespace tallowmere

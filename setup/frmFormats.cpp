@@ -44,6 +44,9 @@ frmFormats::frmFormats(Step1Panel& step1, Prompter& prompter, std::string settin
     lstFormats->setGeometry(TwipsRect(240, 360, 8415, 4560));
     lstFormats->setItemDelegate(new FormatListDelegate(lstFormats));
     lstFormats->setUniformItemSizes(true);
+    // More entries than the box shows: the list scrolls down; its two columns always fit across.
+    lstFormats->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    lstFormats->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     for (std::size_t index = 0; index < kPhotoFormatCount; ++index) {
         auto* item = new QListWidgetItem(QString::fromStdString(PhotoFormatEntryText(index)), lstFormats);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);

@@ -1,6 +1,7 @@
 #pragma once
-// "Select Photo Formats": the 42 formats with check marks. OK turns the checked ones into the
-// include text and the others into the exclude text, shows both on Step 1 and saves them.
+// "Select Photo Formats": the photo formats with check marks, in a scrolling list. OK turns the
+// checked ones into the include text and the others into the exclude text, shows both on Step 1
+// and saves them.
 
 #include <QDialog>
 #include <string>

@@ -3,12 +3,17 @@
 #include <QApplication>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QtTest>
 #include <filesystem>
+#include <fstream>
 
 #include "setup/IniFile.h"
+#include "setup/LoadSettings.h"
+#include "setup/PhotoFormats.h"
 #include "setup/Step1Panel.h"
 #include "setup/frmFormats.h"
+#include "setup/frmSettings.h"
 #include "widgets/frmImage.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempTree.h"
@@ -20,12 +25,21 @@ using tallowmere::testing::TempTree;
 
 namespace {
 
-const QString kDefaultInclude = QStringLiteral(
+// The texts of the original 42 entries, as settings files written before hold them.
+const QString kClassicDefaultInclude = QStringLiteral(
     "*.BMP;*.EXR;*.GIF;*.ICO;*.ICON;*.J2C;*.J2K;*.JP2;*.JPE;*.JPEG;*.JPG;*.PBM;*.PCT;*.PICT;*.PIC;*.PNG;*.PSD;*.PDD;"
     "*.TGA;*.TIF;*.TIFF;*.WBMP;");
-const QString kDefaultExclude = QStringLiteral(
+const QString kClassicDefaultExclude = QStringLiteral(
     "*.CR2;*.CRW;*.CUT;*.DC2;*.DCR;*.DCS;*.DSC;*.DDS;*.HDR;*.IFF;*.JIF;*.JNG;*.MNG;*.NEF;*.NRW;*.PCD;*.PCX;*.PPM;*.RAS;"
     "*.SGI;");
+const QString kClassicAll = QStringLiteral(
+    "*.BMP;*.CR2;*.CRW;*.CUT;*.DC2;*.DCR;*.DCS;*.DSC;*.DDS;*.EXR;*.GIF;*.HDR;*.ICO;*.ICON;*.IFF;*.J2C;*.J2K;*.JIF;*.JNG;"
+    "*.JP2;*.JPE;*.JPEG;*.JPG;*.MNG;*.NEF;*.NRW;*.PBM;*.PCD;*.PCT;*.PCX;*.PICT;*.PIC;*.PNG;*.PPM;*.PSD;*.PDD;*.RAS;*.SGI;"
+    "*.TGA;*.TIF;*.TIFF;*.WBMP;");
+const QString kNewDefaults = QStringLiteral("*.HEIC;*.HEIF;*.AVIF;*.WEBP;");
+const QString kNewOthers = QStringLiteral("*.DNG;*.CR3;*.ARW;*.SR2;*.ORF;*.RW2;*.RAF;*.PEF;*.SRW;*.X3F;*.JXL;");
+const QString kDefaultInclude = kClassicDefaultInclude + kNewDefaults;
+const QString kDefaultExclude = kClassicDefaultExclude + kNewOthers;
 
 // Step 1 and a freshly opened formats dialog on it, as the format buttons open it.
 struct Formats {
@@ -69,12 +83,12 @@ struct Formats {
 class FormatsDialogTest : public QObject {
     Q_OBJECT
 private slots:
-    void theDialogShowsTheFortyTwoEntries()
+    void theDialogShowsEveryEntry()
     {
         Formats f;
         QCOMPARE(f.dialog->windowTitle(), QStringLiteral("Select Photo Formats"));
         QCOMPARE(f.dialog->size(), QSize(609, 393));
-        QCOMPARE(f.List()->count(), 42);
+        QCOMPARE(f.List()->count(), int(tallowmere::kPhotoFormatCount));
         QCOMPARE(f.List()->item(0)->text(), QStringLiteral("*.BMP\t\t-  Windows or OS/2 Bitmap File"));
         QCOMPARE(f.List()->item(2)->text(), QStringLiteral("*.CRW\t-  Canon Digital Camera RAW Image\t"));
         QCOMPARE(f.List()->item(35)->text(), QStringLiteral("*.PDD \t-  Adobe Photoshop"));
@@ -86,6 +100,29 @@ private slots:
         QVERIFY(f.Checked().isEmpty());  // first start: nothing checked
     }
 
+    // The list is longer than its box: it scrolls, and every entry can be brought into view whole
+    // and checked with a click.
+    void theLongerListScrollsWithoutClipping()
+    {
+        Formats f;
+        QListWidget* list = f.List();
+        QVERIFY(list->verticalScrollBar()->isVisible());
+        QVERIFY(list->verticalScrollBar()->maximum() > 0);
+        QVERIFY(list->horizontalScrollBar()->maximum() == 0 || !list->horizontalScrollBar()->isVisible());
+        const QRect box = list->parentWidget()->rect();
+        QVERIFY(box.contains(list->geometry()));
+        for (int row : {0, 41, 42, list->count() - 1}) {
+            list->scrollToItem(list->item(row));
+            const QRect shown = list->visualItemRect(list->item(row));
+            QVERIFY2(list->viewport()->rect().contains(shown), qPrintable(QString::number(row)));
+        }
+        const QRect last = list->visualItemRect(list->item(list->count() - 1));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, last.center());
+        QCOMPARE(f.Checked(), QList<int>{list->count() - 1});
+        f.Click("cmdOK");
+        QCOMPARE(f.step1.IncludeText(), QStringLiteral("*.JXL;"));
+    }
+
     void restoreDefaultsThenOkSavesBothTexts()
     {
         Formats f;
@@ -95,8 +132,8 @@ private slots:
         QCOMPARE(f.dialog->result(), int(QDialog::Accepted));
         QVERIFY(!f.dialog->isVisible());
         QCOMPARE(f.step1.IncludeText(), kDefaultInclude);
-        QCOMPARE(kDefaultInclude.size(), 137);
         QCOMPARE(f.step1.ExcludeText(), kDefaultExclude);
+        QCOMPARE(f.step1.IncludeText().toStdString(), tallowmere::DefaultIncludeText());
         QCOMPARE(f.Saved("Include", "IncludeFormat"), kDefaultInclude.toStdString());
         QCOMPARE(f.Saved("Exclude", "ExcludeFormat"), kDefaultExclude.toStdString());
         QVERIFY(f.prompter.informations.isEmpty());
@@ -106,8 +143,10 @@ private slots:
     {
         Formats f(QStringLiteral("*.PNG;"), QStringLiteral("old"));
         f.Click("cmdSelectAll");
+        QCOMPARE(f.Checked().size(), f.List()->count());
+        QCOMPARE(f.List()->currentRow(), -1);
         f.Click("cmdOK");
-        QCOMPARE(f.step1.IncludeText().size(), 257);
+        QCOMPARE(f.step1.IncludeText(), kClassicAll + kNewDefaults + kNewOthers);
         QCOMPARE(f.step1.ExcludeText(), QString());
         QCOMPARE(f.Saved("Exclude", "ExcludeFormat"), "");
         QFile file(QString::fromStdString(f.tree.Root() + "settings.ini"));
@@ -169,6 +208,48 @@ private slots:
         QFETCH(QList<int>, checked);
         Formats f(includeText, QStringLiteral("*.BMP;*.PNG;"));
         QCOMPARE(f.Checked(), checked);
+    }
+
+    // Settings written with the original 42 entries load as they stand and check the same entries;
+    // OK keeps the include text, and the exclude text gains the new entries left unchecked.
+    void aSettingsFileOfTheOriginalFortyTwoKeepsItsMeaning_data()
+    {
+        QTest::addColumn<QString>("includeText");
+        QTest::addColumn<QString>("excludeText");
+        QTest::newRow("defaults") << kClassicDefaultInclude << kClassicDefaultExclude;
+        QTest::newRow("all") << kClassicAll << QString();
+        QTest::newRow("raw only") << QStringLiteral("*.CR2;*.NEF;") << QStringLiteral("*.BMP;");
+    }
+    void aSettingsFileOfTheOriginalFortyTwoKeepsItsMeaning()
+    {
+        QFETCH(QString, includeText);
+        QFETCH(QString, excludeText);
+        TempTree tree;
+        {
+            std::ofstream out(tree.Root() + "settings.ini", std::ios::binary);
+            out << "[Include]\r\nIncludeFormat=" << includeText.toStdString() << "\r\n[Exclude]\r\nExcludeFormat="
+                << excludeText.toStdString() << "\r\n";
+        }
+        ScriptedPrompter prompter;
+        tallowmere::frmImage images;
+        Step1Panel step1{images, prompter, tree.Root()};
+        tallowmere::ScanParameters optionVariables;
+        tallowmere::frmSettings settings{tree.Root(), optionVariables};
+        tallowmere::LoadSettings(settings, step1, tree.Root(), optionVariables);
+        QCOMPARE(step1.IncludeText(), includeText);
+        QCOMPARE(step1.ExcludeText(), excludeText);
+
+        frmFormats dialog(step1, prompter, tree.Root());
+        dialog.show();
+        auto* list = dialog.findChild<QListWidget*>(QStringLiteral("lstFormats"));
+        for (int row = int(tallowmere::kClassicPhotoFormatCount); row < list->count(); ++row)
+            QCOMPARE(list->item(row)->checkState(), Qt::Unchecked);
+        QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("cmdOK")), Qt::LeftButton);
+        QCOMPARE(step1.IncludeText(), includeText);
+        QCOMPARE(tallowmere::LoadIni(tree.Root(), "Include", "IncludeFormat"), includeText.toStdString());
+        QVERIFY(step1.ExcludeText().endsWith(kNewDefaults + kNewOthers));
+        const QString all = kClassicAll + kNewDefaults + kNewOthers;
+        QCOMPARE(step1.IncludeText().size() + step1.ExcludeText().size(), all.size());
     }
 
     void anUnknownPatternIsDroppedAtTheNextOk()

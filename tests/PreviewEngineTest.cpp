@@ -67,6 +67,13 @@ TEST(DetectPhotoKind, ContentDecidesAndTheExtensionSpeaksOnlyWithoutASignature)
     tiffRawHead += "\x01\0\xFE\0\x04\0\x01\0\0\0\x01\0\0\0\0\0\0\0"s;
     std::string pcd(2048, '\xFF');
     pcd += "PCD_IPI";
+    // ISO base media files: the "ftyp" box, its length first, then major brand, version, compatible brands.
+    const auto ftyp = [](const std::string& brands) {
+        const std::string box = "ftyp" + brands.substr(0, 4) + "\0\0\0\0"s + brands.substr(4);
+        return std::string{'\0', '\0', '\0', static_cast<char>(box.size() + 4)} + box;
+    };
+    std::string bigFtyp = ftyp("mif1mif1heic");
+    bigFtyp[2] = 1, bigFtyp[3] = 0;  // a box length of 256 starts like an icon
     struct Case {
         std::string head;
         std::string name;
@@ -101,6 +108,24 @@ TEST(DetectPhotoKind, ContentDecidesAndTheExtensionSpeaksOnlyWithoutASignature)
         {std::string(600, '\0'), "a.pict", PreviewDecoder::Magick, "PICT"},
         {std::string(600, '\0'), "a.pic", PreviewDecoder::Magick, "PICT"},
         {"\x12\x34"s, "a.dc2", PreviewDecoder::Raw, "RAW"},
+        {ftyp("heicmif1heic"), "IMG_0001.HEIC", PreviewDecoder::Heif, "HEIF"},
+        {ftyp("mif1mif1heic"), "a.heif", PreviewDecoder::Heif, "HEIF"},
+        {ftyp("avifavifmif1miafMA1A"), "a.jpg", PreviewDecoder::Heif, "HEIF"},  // wrong extension
+        {ftyp("isommif1avif"), "a.avif", PreviewDecoder::Heif, "HEIF"},       // by a compatible brand
+        {bigFtyp, "a.heic", PreviewDecoder::Heif, "HEIF"},
+        {ftyp("crx isomcrx "), "a.CR3", PreviewDecoder::Raw, "RAW"},
+        {ftyp("crx isomcrx "), "a.heic", PreviewDecoder::Raw, "RAW"},
+        {ftyp("qt  qt  "), "clip.heic", PreviewDecoder::None, ""},  // a video is no photo
+        {ftyp("mp42isom"), "a.cr3", PreviewDecoder::None, ""},
+        {"RIFF\x24\0\0\0WEBPVP8 "s, "a.webp", PreviewDecoder::Qt, "webp"},
+        {"\xFF\x0A\xFA\x7F"s, "a.JXL", PreviewDecoder::Jxl, "JXL"},
+        {"\0\0\0\x0CJXL \r\n\x87\n"s, "a.jpg", PreviewDecoder::Jxl, "JXL"},
+        {"MMOR\0\0\0\x08"s, "a.orf", PreviewDecoder::Raw, "RAW"},
+        {"II*\0\x08\0\0\0\0\0"s, "a.ARW", PreviewDecoder::Raw, "RAW"},
+        {"II*\0\x08\0\0\0\0\0"s, "a.pef", PreviewDecoder::Raw, "RAW"},
+        {"IIU\0\x08\0\0\0"s, "a.rw2", PreviewDecoder::Raw, "RAW"},
+        {"FUJIFILMCCD-RAW "s, "a.raf", PreviewDecoder::Raw, "RAW"},
+        {"FOVb\0\0\0\0"s, "a.x3f", PreviewDecoder::Raw, "RAW"},
         {"plain text", "a.txt", PreviewDecoder::None, ""},
         {"", "a.jpg", PreviewDecoder::None, ""},
     };

@@ -10,12 +10,17 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
+#include <set>
 
 #include "results/preview/PreviewLimits.h"
 #include "results/preview/PreviewLoader.h"
 #include "results/preview/PreviewScale.h"
+#include "scan/RunScan.h"
+#include "setup/PhotoFormats.h"
 #include "support/PhotoFixtures.h"
+#include "support/RecordingObserver.h"
 #include "support/RunProcess.h"
 #include "support/TempTree.h"
 
@@ -95,6 +100,17 @@ private:
         QVERIFY2(result.exitCode == 0, result.err.c_str());
         fixtures_.push_back({name, path, photo});
     }
+    // A fixture written by a Debian tool: program arguments, with "OUT" standing for its path.
+    void Encode(const std::string& name, const std::string& program, std::vector<std::string> arguments,
+                QSize photo = QSize(96, 64))
+    {
+        const std::string path = tree_.Folder("photos") + name;
+        for (std::string& argument : arguments)
+            if (argument == "OUT") argument = path;
+        const auto result = tallowmere::testing::RunProcess(program, arguments);
+        QVERIFY2(result.exitCode == 0 && std::filesystem::exists(path), (program + ": " + result.err).c_str());
+        fixtures_.push_back({name, path, photo});
+    }
     void Handmade(const std::string& name, const std::string& bytes, QSize photo)
     {
         const std::string path = tree_.File("photos/" + name, bytes);
@@ -132,6 +148,19 @@ private slots:
         Handmade("raw-named.tif", testing::MakeTiffRaw(192, 128, thumb, 96, 64, 1), QSize(192, 128));
         Handmade("undeveloped.nrw", testing::MakeTiffRaw(192, 128, "", 0, 0, 1), QSize(192, 128));
         std::erase_if(fixtures_, [](const Fixture& f) { return f.name == "thumb.jpg"; });
+
+        // Today's formats. HEIC through heif-enc's HEVC path; AVIF through avifenc, which also
+        // writes the rotation (irot, anticlockwise) and mirroring (imir) that libheif applies.
+        const std::string png = Find("a.png").path;
+        Encode("a.heic", "/usr/bin/heif-enc", {"-q", "60", png, "-o", "OUT"});
+        Handmade("IMG_0001.HEIF", ReadFile(Find("a.heic").path), QSize(96, 64));
+        Encode("a.avif", "/usr/bin/avifenc", {"-s", "10", png, "OUT"});
+        Encode("turned.avif", "/usr/bin/avifenc", {"-s", "10", "--irot", "1", png, "OUT"}, QSize(64, 96));
+        Encode("mirrored.AVIF", "/usr/bin/avifenc", {"-s", "10", "--imir", "1", png, "OUT"});
+        Encode("a.webp", "/usr/bin/cwebp", {"-quiet", "-q", "80", png, "-o", "OUT"});
+        Encode("a.jxl", "/usr/bin/cjxl", {png, "OUT", "--quiet"});
+        for (const char* name : {"a.dng", "a.ARW", "a.sr2", "a.orf", "a.pef", "a.srw"})
+            Handmade(name, testing::MakeTiffRaw(192, 128, thumb, 96, 64, 1), QSize(192, 128));
     }
 
     void everyFormatPreviewsWithItsOwnDimensions_data()
@@ -150,6 +179,59 @@ private slots:
         QVERIFY(!outcome.image.isNull());
         QCOMPARE(outcome.photo, fixture.photo);
         QCOMPARE(outcome.image.size(), Fitted(fixture.photo, kArea));
+    }
+
+    // A phone's HEIC photos with copies in a backup: the default formats find the copies, and every
+    // file of every group previews with its photo's size.
+    void phoneLibraryWithCopiesIsFoundAndPreviewed()
+    {
+        const std::string phone = tree_.Folder("library/DCIM");
+        const std::string backup = tree_.Folder("library/Backup");
+        const QSize sizes[] = {QSize(120, 80), QSize(80, 120), QSize(64, 64)};
+        std::map<std::string, QSize> expected;
+        for (int k = 0; k < 3; ++k) {
+            const std::string source = tree_.Path("source" + std::to_string(k) + ".png");
+            const std::string size = std::to_string(sizes[k].width()) + "x" + std::to_string(sizes[k].height());
+            const std::string colours = k == 0 ? "gradient:red-blue" : k == 1 ? "gradient:green-yellow" : "plasma:";
+            const auto made = tallowmere::testing::RunProcess("/usr/bin/convert", {"-size", size, colours, source});
+            QVERIFY2(made.exitCode == 0, made.err.c_str());
+            const std::string photo = phone + "IMG_000" + std::to_string(k + 1) + ".HEIC";
+            const auto encoded = tallowmere::testing::RunProcess("/usr/bin/heif-enc", {"-q", "50", source, "-o", photo});
+            QVERIFY2(encoded.exitCode == 0, encoded.err.c_str());
+            expected[photo] = sizes[k];
+        }
+        const std::string copies[] = {backup + "IMG_0001.heic", backup + "IMG_0002 (1).HEIC"};
+        for (int k = 0; k < 2; ++k) {
+            std::filesystem::copy_file(phone + "IMG_000" + std::to_string(k + 1) + ".HEIC", copies[k]);
+            expected[copies[k]] = sizes[k];
+        }
+
+        ScanSetup setup;
+        setup.lstFolders = {tree_.Folder("library")};
+        setup.isCheckSubFolders = true;
+        setup.includeText = DefaultIncludeText();
+        ScanParameters optionVariables;
+        ScanState state;
+        ScanControl control;
+        testing::RecordingObserver observer;
+        ScanClock clock;
+        RunScan(setup, optionVariables, state, control, observer, clock);
+        QVERIFY(!control.isAborted);
+        QCOMPARE(state.FileList.size(), std::size_t{5});
+        std::map<int64_t, std::set<std::string>> groups;
+        for (const DuplicateEntry& entry : state.DuplicateList) groups[entry.lngGroup].insert(entry.strPath);
+        std::set<std::set<std::string>> found;
+        for (const auto& [group, paths] : groups) found.insert(paths);
+        const std::set<std::set<std::string>> wanted = {{phone + "IMG_0001.HEIC", copies[0]},
+                                                        {phone + "IMG_0002.HEIC", copies[1]}};
+        QVERIFY(found == wanted);
+
+        PreviewLoader loader(helper_);
+        for (const DuplicateEntry& entry : state.DuplicateList) {
+            const Outcome outcome = RequestAndWait(loader, entry.strPath, SizeOf(entry.strPath), QSize(400, 300));
+            QVERIFY2(!outcome.image.isNull(), entry.strPath.c_str());
+            QCOMPARE(outcome.photo, expected.at(entry.strPath));
+        }
     }
 
     void previewIsNeverLargerThanThePhoto()

@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "results/preview/HeifDecoder.h"
+#include "results/preview/JxlDecoder.h"
 #include "results/preview/MagickDecoder.h"
 #include "results/preview/PhotoKind.h"
 #include "results/preview/MappedPhoto.h"
@@ -21,6 +23,8 @@ DecodedPicture DecodeInHelper(int photoFd, const DecodeRequest& request)
     switch (kind.decoder) {
     case PreviewDecoder::Raw: return DecodeRaw(bytes, request.targetWidth, request.targetHeight);
     case PreviewDecoder::Magick: return DecodeWithMagick(bytes, kind.format, request.targetWidth, request.targetHeight);
+    case PreviewDecoder::Heif: return DecodeHeif(bytes, request.targetWidth, request.targetHeight);
+    case PreviewDecoder::Jxl: return DecodeJxl(bytes, request.targetWidth, request.targetHeight);
     case PreviewDecoder::Qt: return DecodeWithMagick(bytes, kind.fallback, request.targetWidth, request.targetHeight);
     case PreviewDecoder::None: return {};
     }

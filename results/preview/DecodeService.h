@@ -6,7 +6,8 @@
 
 namespace tallowmere {
 
-// Decodes one photo with LibRaw or Magick++ (Qt's formats go to their ImageMagick coder here).
+// Decodes one photo with LibRaw, libheif, libjxl or Magick++ (Qt's formats go to their ImageMagick
+// coder here).
 DecodedPicture DecodeInHelper(int photoFd, const DecodeRequest& request);
 
 // Answers requests on socket until the window closes it. Returns when the socket is gone.

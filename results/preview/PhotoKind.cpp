@@ -34,6 +34,38 @@ bool IsRawExtension(const std::string& ext)
 PhotoKind Qt(std::string format, std::string fallback) { return {PreviewDecoder::Qt, std::move(format), std::move(fallback)}; }
 PhotoKind Magick(std::string coder) { return {PreviewDecoder::Magick, std::move(coder), {}}; }
 PhotoKind Raw() { return {PreviewDecoder::Raw, "RAW", {}}; }
+PhotoKind Heif() { return {PreviewDecoder::Heif, "HEIF", {}}; }
+PhotoKind Jxl() { return {PreviewDecoder::Jxl, "JXL", {}}; }
+
+uint32_t BigEndian32(std::string_view head, std::size_t at)
+{
+    return uint32_t{Byte(head, at)} << 24 | uint32_t{Byte(head, at + 1)} << 16 | uint32_t{Byte(head, at + 2)} << 8 |
+           uint32_t{Byte(head, at + 3)};
+}
+
+bool IsHeifBrand(std::string_view brand)
+{
+    // Still images of HEVC (heic, heix, heim, heis), AV1 (avif) and the brand-neutral HEIF (mif1, mif2);
+    // the image sequences (hevc, hevx, msf1, avis) hold a primary still image as well.
+    constexpr std::array<std::string_view, 11> kBrands = {"heic", "heix", "heim", "heis", "hevc", "hevx",
+                                                          "mif1", "mif2", "msf1", "avif", "avis"};
+    return std::find(kBrands.begin(), kBrands.end(), brand) != kBrands.end();
+}
+
+// An ISO base media file ("ftyp" box first): a HEIF image by its major or a compatible brand, a
+// Canon CR3 by its major brand "crx ". Other such files (videos) are no photos.
+std::optional<PhotoKind> ByFileTypeBox(std::string_view head)
+{
+    if (!StartsWith(head, "ftyp", 4)) return std::nullopt;
+    const std::string_view major = head.substr(8, 4);
+    if (major == "crx ") return Raw();
+    if (IsHeifBrand(major)) return Heif();
+    const std::size_t boxEnd = std::min<std::size_t>(BigEndian32(head, 0), head.size());
+    for (std::size_t at = 16; at + 4 <= boxEnd; at += 4) {
+        if (IsHeifBrand(head.substr(at, 4))) return Heif();
+    }
+    return PhotoKind{};
+}
 
 // Reads the entries of the first IFD of a TIFF file that fit in head.
 class TiffHead {
@@ -86,6 +118,8 @@ bool IsTiffRaw(std::string_view head, const std::string& ext)
 std::optional<PhotoKind> BySignature(std::string_view head, const std::string& ext)
 {
     using namespace std::string_view_literals;
+    // First: the length that starts an "ftyp" box could pass for other formats' magic numbers.
+    if (auto kind = ByFileTypeBox(head)) return kind;
     if (StartsWith(head, "\xFF\xD8\xFF"sv)) return Qt("jpeg", "JPEG");
     if (StartsWith(head, "\x89PNG\r\n\x1A\n"sv)) return Qt("png", "PNG");
     if (StartsWith(head, "\x8AMNG\r\n\x1A\n"sv)) return Qt("mng", "MNG");
@@ -95,8 +129,8 @@ std::optional<PhotoKind> BySignature(std::string_view head, const std::string& e
     if (StartsWith(head, "II*\0"sv) || StartsWith(head, "MM\0*"sv))
         return IsTiffRaw(head, ext) ? Raw() : Qt("tiff", "TIFF");
     if (StartsWith(head, "II\x1A\0\0\0HEAPCCDR"sv) || StartsWith(head, "FUJIFILM") || StartsWith(head, "IIRO") ||
-        StartsWith(head, "IIRS") || StartsWith(head, "IIU\0"sv) || StartsWith(head, "\0MRM"sv) ||
-        StartsWith(head, "FOVb"))
+        StartsWith(head, "MMOR") || StartsWith(head, "IIRS") || StartsWith(head, "IIU\0"sv) ||
+        StartsWith(head, "\0MRM"sv) || StartsWith(head, "FOVb"))
         return Raw();
     if (Byte(head, 0) == 'P' && Byte(head, 1) >= '1' && Byte(head, 1) <= '6' &&
         (Byte(head, 2) == ' ' || Byte(head, 2) == '\n' || Byte(head, 2) == '\r' || Byte(head, 2) == '\t'))
@@ -105,6 +139,7 @@ std::optional<PhotoKind> BySignature(std::string_view head, const std::string& e
     const bool hasPictures = Byte(head, 4) != 0 || Byte(head, 5) != 0;
     if ((StartsWith(head, "\0\0\1\0"sv) || StartsWith(head, "\0\0\2\0"sv)) && hasPictures) return Qt("ico", "ICO");
     if (StartsWith(head, "RIFF") && StartsWith(head, "WEBP", 8)) return Qt("webp", "");
+    if (StartsWith(head, "\xFF\x0A"sv) || StartsWith(head, "\0\0\0\x0CJXL \r\n\x87\n"sv)) return Jxl();
     if (StartsWith(head, "8BPS")) return Magick("PSD");
     if (StartsWith(head, "\x76\x2F\x31\x01"sv)) return Magick("EXR");
     if (StartsWith(head, "#?RADIANCE") || StartsWith(head, "#?RGBE")) return Magick("HDR");

@@ -14,11 +14,14 @@ enum class PreviewDecoder {
     Qt,      // Qt's image plugins, in the window's process
     Raw,     // LibRaw, in the helper process
     Magick,  // Magick++, in the helper process
+    Heif,    // libheif (HEIC, HEIF, AVIF), in the helper process
+    Jxl,     // libjxl (JPEG XL), in the helper process
 };
 
 struct PhotoKind {
     PreviewDecoder decoder = PreviewDecoder::None;
-    // Qt's format name for PreviewDecoder::Qt; the ImageMagick coder otherwise.
+    // Qt's format name for PreviewDecoder::Qt; the ImageMagick coder for Magick; "RAW", "HEIF" or
+    // "JXL" for the others.
     std::string format;
     // For Qt: the ImageMagick coder to try in the helper when Qt's plugin fails; may be empty.
     std::string fallback;

@@ -1,0 +1,18 @@
+#pragma once
+// libheif as the preview decoder of HEIC, HEIF and AVIF photos. Runs only inside the helper process.
+
+#include <cstdint>
+#include <string_view>
+
+#include "results/preview/DecodeMessages.h"
+
+namespace tallowmere {
+
+// Once per process, before the first decode.
+void SetUpHeif();
+
+// Decodes the primary image with its rotation, mirroring and cropping applied and fits it into the
+// area. The reported dimensions are those of the transformed photo. Empty on any failure.
+DecodedPicture DecodeHeif(std::string_view bytes, uint32_t areaWidth, uint32_t areaHeight);
+
+}  // namespace tallowmere
