@@ -16,7 +16,6 @@
 #include "app/ScanCommandLine.h"
 #include "fileops/DuplicateListText.h"
 #include "scan/Formatting.h"
-#include "scan/ResultOrder.h"
 #include "scan/RunScan.h"
 
 namespace {
@@ -179,15 +178,16 @@ public:
         line_.Clear();
         std::cerr << "tallowmere-scan: could not read the folder " << folder << "\n";
     }
-    void OnElapsed(int64_t) override
+    void OnPhaseStarted(ScanPhase phase) override
     {
-        if (!isSorting_) isSorting_ = Mark("collect");
+        switch (phase) {
+        case ScanPhase::Collecting: Mark(nullptr); break;
+        case ScanPhase::Ordering: Mark("collect"); break;
+        case ScanPhase::Comparing: Mark("sort"); break;
+        case ScanPhase::OrderingResults: Mark("compare"); break;
+        }
     }
-    void OnComparisonStarted() override
-    {
-        Mark("sort");
-        line_.Show("Finding duplicate files...", true);
-    }
+    void OnComparisonStarted() override { line_.Show("Finding duplicate files...", true); }
     void OnComparisonProgress(const ComparisonStats& stats) override
     {
         totals = stats;
@@ -200,12 +200,14 @@ public:
 
     void ClearProgress() { line_.Clear(); }
 
-    bool Mark(const char* phase)
+    // Ends the timing of the phase that ran until now (nothing is noted for none) and starts the next.
+    void Mark(const char* phase)
     {
         const auto now = std::chrono::steady_clock::now();
-        timings += std::string(phase) + " " + std::to_string(std::chrono::duration<double>(now - last_).count()) + " s\n";
+        if (phase != nullptr) {
+            timings += std::string(phase) + " " + std::to_string(std::chrono::duration<double>(now - last_).count()) + " s\n";
+        }
         last_ = now;
-        return true;
     }
 
     ComparisonStats totals;
@@ -214,7 +216,6 @@ public:
 private:
     TerminalLine line_;
     int64_t files_ = 0;
-    bool isSorting_ = false;
     std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
 };
 
@@ -269,7 +270,7 @@ int main(int argc, char** argv)
     ScanState state;
     ScanClock clock;
     RunScan(setup, optionVariables, state, control, observer, clock);
-    observer.Mark("compare");
+    observer.Mark("order");
     observer.ClearProgress();
     g_control = nullptr;
     if (control.isAborted) {
@@ -277,11 +278,10 @@ int main(int argc, char** argv)
         return 130;
     }
 
-    const std::vector<std::size_t> order = OrderDuplicateList(state.DuplicateList);
     if (command->isJson) {
-        PrintJson(state, order, observer.totals);
+        PrintJson(state, state.ResultOrder, observer.totals);
     } else {
-        PrintText(state, order);
+        PrintText(state, state.ResultOrder);
     }
     std::cout << std::flush;
     observer.Mark("print");

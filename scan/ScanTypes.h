@@ -52,6 +52,7 @@ struct ScanState {
     std::vector<FolderEntry> ExcludedFolders;
     std::vector<FileEntry> FileList;
     std::vector<DuplicateEntry> DuplicateList;
+    std::vector<std::size_t> ResultOrder;  // indexes into DuplicateList in the results list's order
     ScanParameters parameters;
 };
 
