@@ -778,6 +778,7 @@ struct DescriptorCase {
     int sizes;         // runs, one per size
     int filesPerSize;  // identical files of each size
     rlim_t limit;      // open descriptors allowed
+    int accuracy;      // Low reads these files in two chunks, keeping them open in between
 };
 
 void PrintTo(const DescriptorCase& c, std::ostream* os) { *os << c.name; }
@@ -805,7 +806,7 @@ TEST_P(ShortOfDescriptors, StillFindsEveryDuplicate)
     low.rlim_cur = c.limit;
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
     Found found;
-    Find(files, ParametersAt(kAccuracyHigh), found);
+    Find(files, ParametersAt(c.accuracy), found);
     ::setrlimit(RLIMIT_NOFILE, &old);
 
     const auto groups = GroupsOf(found.duplicates);
@@ -814,8 +815,8 @@ TEST_P(ShortOfDescriptors, StillFindsEveryDuplicate)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ShortOfDescriptors,
-                         ::testing::Values(DescriptorCase{"OneLongRun", 1, 200, 96},
-                                           DescriptorCase{"ManyRunsAtOnce", 12, 220, 150}),
+                         ::testing::Values(DescriptorCase{"OneLongRun", 1, 200, 96, kAccuracyHigh},
+                                           DescriptorCase{"ManyRunsAtOnce", 12, 220, 150, kAccuracyLow}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
