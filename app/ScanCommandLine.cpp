@@ -1,6 +1,7 @@
 #include "app/ScanCommandLine.h"
 
 #include <charconv>
+#include <cstdint>
 
 #include "setup/PhotoFormats.h"
 
@@ -10,13 +11,19 @@ namespace {
 
 bool ParseAccuracy(const std::string& value, ScanOptions& options)
 {
-    options.optLow = value == "low";
-    options.optModerate = value == "moderate";
-    options.optHigh = value == "high";
-    return options.optLow || options.optModerate || options.optHigh;
+    if (value == "low") {
+        ChooseAccuracy(options, Accuracy::Low);
+    } else if (value == "moderate") {
+        ChooseAccuracy(options, Accuracy::Moderate);
+    } else if (value == "high") {
+        ChooseAccuracy(options, Accuracy::High);
+    } else {
+        return false;
+    }
+    return true;
 }
 
-bool ParseCount(const std::string& value, int& count)
+bool ParseCount(const std::string& value, int64_t& count)
 {
     const char* end = value.data() + value.size();
     const auto [ptr, ec] = std::from_chars(value.data(), end, count);

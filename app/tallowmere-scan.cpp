@@ -19,8 +19,8 @@
 #include "app/ProcessLimits.h"
 #include "app/ScanCommandLine.h"
 #include "fileops/DuplicateListText.h"
-#include "scan/Formatting.h"
 #include "results/ResultOrder.h"
+#include "scan/Formatting.h"
 #include "scan/OpenPath.h"
 #include "scan/RunScan.h"
 #include "scan/UniqueFd.h"
@@ -157,15 +157,15 @@ public:
         line_.Clear();
         std::cerr << "tallowmere-scan: could not read the folder " << QuotedPath(folder) << "\n";
     }
-    void OnElapsed(int64_t) override
+    void OnPhaseStarted(ScanPhase phase) override
     {
-        if (!isSorting_) isSorting_ = Mark("collect");
+        switch (phase) {
+        case ScanPhase::Collecting: Mark(nullptr); break;
+        case ScanPhase::Ordering: Mark("collect"); break;
+        case ScanPhase::Comparing: Mark("sort"); break;
+        }
     }
-    void OnComparisonStarted() override
-    {
-        Mark("sort");
-        line_.Show("Finding duplicate files...", true);
-    }
+    void OnComparisonStarted() override { line_.Show("Finding duplicate files...", true); }
     void OnComparisonProgress(const ComparisonStats& stats) override
     {
         totals = stats;
@@ -178,12 +178,14 @@ public:
 
     void ClearProgress() { line_.Clear(); }
 
-    bool Mark(const char* phase)
+    // Ends the timing of the phase that ran until now (nothing is noted for none) and starts the next.
+    void Mark(const char* phase)
     {
         const auto now = std::chrono::steady_clock::now();
-        timings += std::string(phase) + " " + std::to_string(std::chrono::duration<double>(now - last_).count()) + " s\n";
+        if (phase != nullptr) {
+            timings += std::string(phase) + " " + std::to_string(std::chrono::duration<double>(now - last_).count()) + " s\n";
+        }
         last_ = now;
-        return true;
     }
 
     ComparisonStats totals;
@@ -192,7 +194,6 @@ public:
 private:
     TerminalLine line_;
     int64_t files_ = 0;
-    bool isSorting_ = false;
     std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
 };
 
@@ -282,6 +283,7 @@ int main(int argc, char** argv)
     }
 
     const std::vector<std::size_t> order = OrderDuplicateList(state.DuplicateList);
+    observer.Mark("order");
     OutputStream out(STDOUT_FILENO);
     if (command->isJson) {
         PrintJson(state, order, observer.totals, out);

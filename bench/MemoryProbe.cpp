@@ -75,8 +75,7 @@ int ProbeTree(const std::string& tree)
     setup.isCheckSubFolders = true;
     setup.includeText = "*.JPG;*.JPEG;*.JPE;*.PNG;*.TIF;*.TIFF;*.CR2;*.TXT;*.XMP;";
     setup.options.sldMaxResults = 0;
-    setup.options.optLow = false;
-    setup.options.optHigh = true;
+    ChooseAccuracy(setup.options, Accuracy::High);
     setup.options.chkCrashProtection = false;
     setup.options.chkZeroByteFiles = true;
     setup.options.chkHiddenFiles = true;

@@ -24,7 +24,7 @@ using namespace tallowmere;
 
 // Every extension the generator writes, so the scan looks at the same files as the other tools.
 constexpr const char* kEveryFormatInTree = "*.JPG;*.JPEG;*.JPE;*.PNG;*.TIF;*.TIFF;*.CR2;*.TXT;*.XMP;";
-constexpr int64_t kSortEntries = 900000;
+constexpr int64_t kSortEntries = 1000000;
 
 bench::BenchTreeChoice& TreeChoice()
 {
@@ -44,9 +44,7 @@ ScanOptions BenchOptions(int accuracy)
 {
     ScanOptions options;
     options.sldMaxResults = 0;
-    options.optLow = accuracy == kAccuracyLow;
-    options.optModerate = accuracy == kAccuracyModerate;
-    options.optHigh = accuracy == kAccuracyHigh;
+    ChooseAccuracy(options, static_cast<Accuracy>(accuracy));
     options.chkCrashProtection = false;
     options.chkZeroByteFiles = true;
     options.chkHiddenFiles = true;
@@ -102,22 +100,30 @@ void BM_CollectFiles(benchmark::State& state)
     SetCounters(state, collected, "files/s");
 }
 
-// Entries with short paths and the given sizes, as the walk would leave them.
-std::vector<FileEntry> SortInput(bool equalSizes)
+// The orders in which sizes may come from the walk.
+enum SizeShape : int64_t { kRandom, kEqual, kRising, kFalling };
+
+// Entries with photo-like paths and sizes of the given shape, as the walk would leave them.
+std::vector<FileEntry> SortInput(SizeShape shape)
 {
     bench::BenchRandom random(42);
     std::vector<FileEntry> files;
     files.reserve(kSortEntries);
     for (int64_t i = 0; i < kSortEntries; ++i) {
-        const uint64_t size = equalSizes ? 4096 : random.Below(10'000'000);
-        files.push_back({"/p/" + std::to_string(i) + ".jpg", size});
+        const auto k = static_cast<uint64_t>(i);
+        const uint64_t size = shape == kRandom ? random.Below(10'000'000)
+                              : shape == kEqual ? 4096
+                              : shape == kRising ? 1000 + 7 * k
+                                                 : 1000 + 7 * (kSortEntries - k);
+        files.push_back({"/home/user/Pictures/2023/holiday/IMG_" + std::to_string(i) + ".jpg", size});
     }
     return files;
 }
 
-void SortBenchmark(benchmark::State& state, bool equalSizes)
+// 1,000,000 entries of each shape; each must be ordered within a second.
+void BM_Sort(benchmark::State& state)
 {
-    const std::vector<FileEntry> input = SortInput(equalSizes);
+    const std::vector<FileEntry> input = SortInput(static_cast<SizeShape>(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();
         std::vector<FileEntry> files = input;
@@ -130,8 +136,6 @@ void SortBenchmark(benchmark::State& state, bool equalSizes)
     SetCounters(state, kSortEntries, "entries/s");
 }
 
-void BM_SortRandomSizes(benchmark::State& state) { SortBenchmark(state, false); }
-void BM_SortEqualSizes(benchmark::State& state) { SortBenchmark(state, true); }
 
 void BM_FindDuplicates(benchmark::State& state)
 {
@@ -179,8 +183,14 @@ void BM_RunScan(benchmark::State& state)
     state.counters["groups"] = static_cast<double>(groups);
 }
 
-BENCHMARK(BM_SortRandomSizes)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SortEqualSizes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Sort)
+    ->ArgName("shape")
+    ->Arg(kRandom)
+    ->Arg(kEqual)
+    ->Arg(kRising)
+    ->Arg(kFalling)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_CollectFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_FindDuplicates)
     ->ArgName("accuracy")

@@ -1,3 +1,23 @@
+// Comparison and grouping: which bytes are read, and when.
+//
+// After the ordering by size, files of one size stand together as a run. Only runs of two or more
+// files are read, and empty files are never opened. Two files of size S are equal when their
+// deciding bytes agree: the first D' bytes (all S bytes when S is below the accuracy value) and the
+// D' sampled positions Int(S / D' * n) beyond them. scan/FileReading.h lays these bytes out, in
+// rising file order, as one signature per file.
+//
+// Worker threads take the runs in list order (ClassifyRun in scan/RunClassifier.cpp). For a run:
+//   1. First chunk: the signature bytes within the first 4 KiB of every file. A file whose first
+//      chunk no other file of the run shares leaves here, after one short read; most files do.
+//   2. The files that still agree read the next chunk, from where the last one ended: as much as
+//      the memory budget allows for the group, from at most 16 MiB of each file, and split again.
+//      Small files that the samples cover densely are read whole at this point instead.
+//   3. The files still together after the last chunk form one class of equal files.
+// Every chunk starts where the one before it ended, and a file leaves as soon as it differs, so no
+// byte is read twice. This thread takes the classes run by run, in order, numbers the groups,
+// reports, and hears a stop request before every run and while it waits for a worker; the workers
+// stop between the files of a chunk.
+
 #include "scan/DuplicateComparison.h"
 
 #include <fcntl.h>
@@ -229,12 +249,10 @@ bool FilesEqual(const FileEntry& a, const FileEntry& b, int accuracy, bool isSea
     return true;
 }
 
-void FindDuplicates(std::vector<FileEntry>& FileList, const ScanParameters& parameters, ScanControl& control,
-                    ScanObserver& observer, ScanClock& clock, std::vector<DuplicateEntry>& DuplicateList)
+void GroupEqualFiles(const std::vector<FileEntry>& FileList, const ScanParameters& parameters, ScanControl& control,
+                     ScanObserver& observer, ScanClock& clock, std::vector<DuplicateEntry>& DuplicateList)
 {
     DuplicateList.clear();
-    Sort(FileList, 0, static_cast<int64_t>(FileList.size()) - 1, clock, &observer, parameters.isCrashProtection);
-
     ComparisonProgress progress(clock, static_cast<int64_t>(FileList.size()));
     Grouping grouping(FileList, DuplicateList, progress);
     if (!control.isAborted) observer.OnComparisonStarted();
@@ -257,12 +275,20 @@ void FindDuplicates(std::vector<FileEntry>& FileList, const ScanParameters& para
         const std::size_t r = nextRead++;
         while (!pool.WaitFor(r, std::chrono::milliseconds(10))) {
             if (parameters.isCrashProtection) observer.Yield();
+            if (control.isStopRequested && StopPrompt(control, observer, clock)) return;
         }
         for (const auto& members : pool.Take(r)) grouping.Add(members);
         if (parameters.isCrashProtection) observer.Yield();
     }
     if (EndsAtCheckpoint(control, observer, clock)) return;
     observer.OnComparisonProgress(progress.At(static_cast<int64_t>(FileList.size())));
+}
+
+void FindDuplicates(std::vector<FileEntry>& FileList, const ScanParameters& parameters, ScanControl& control,
+                    ScanObserver& observer, ScanClock& clock, std::vector<DuplicateEntry>& DuplicateList)
+{
+    OrderBySize(FileList, parameters, observer, clock);
+    GroupEqualFiles(FileList, parameters, control, observer, clock, DuplicateList);
 }
 
 }  // namespace tallowmere

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -120,9 +121,11 @@ int64_t ModifiedNanoseconds(const struct stat& st)
 
 // Opens a folder and reads it. Roots may be links the user named; below its root (the first
 // rootLength bytes) a folder is opened without following a link in any part of its path, so a
-// folder swapped for a link is not entered. Safe on any thread.
+// folder swapped for a link is not entered. Safe on any thread; a stop ends the reading between
+// two entries.
 FolderListing ListFolder(const std::string& folder, std::size_t rootLength, bool isRoot,
-                         const ScanParameters& parameters, const FilePatternMatcher& matcher)
+                         const ScanParameters& parameters, const FilePatternMatcher& matcher,
+                         const FolderEntryReader& readEntry, const std::atomic<bool>& isStopping)
 {
     FolderListing listing;
     const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
@@ -140,7 +143,8 @@ FolderListing ListFolder(const std::string& folder, std::size_t rootLength, bool
 
     std::vector<std::string> names;
     errno = 0;
-    while (const dirent* entry = readdir(dir.get())) {
+    while (const dirent* entry = readEntry(dir.get(), folder)) {
+        if (isStopping.load(std::memory_order_relaxed)) return listing;
         const char* name = entry->d_name;
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
         if (IsHidden(name) && !parameters.isSearchHidden) continue;
@@ -161,6 +165,7 @@ FolderListing ListFolder(const std::string& folder, std::size_t rootLength, bool
     std::sort(listing.folders.begin(), listing.folders.end());
 
     for (std::string& name : names) {
+        if (isStopping.load(std::memory_order_relaxed)) return listing;
         struct stat st {};
         if (fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // vanished
         if (!S_ISREG(st.st_mode)) continue;
@@ -175,8 +180,9 @@ FolderListing ListFolder(const std::string& folder, std::size_t rootLength, bool
 // walk; the workers only save the walk's thread the waiting on the file system.
 class FolderLister {
 public:
-    FolderLister(const ScanParameters& parameters, const std::vector<std::string>& roots)
-        : parameters_(parameters), matcher_(parameters.strFilePattern), rootCount_(roots.size())
+    FolderLister(const ScanParameters& parameters, const FolderEntryReader& readEntry,
+                 const std::vector<std::string>& roots)
+        : parameters_(parameters), matcher_(parameters.strFilePattern), readEntry_(readEntry), rootCount_(roots.size())
     {
         for (const std::string& root : roots) queue_.push_back(QueuedFolder{QueuedFolder::kNoParent, root});
         const unsigned count = std::clamp(std::thread::hardware_concurrency(), 2U, 4U);
@@ -251,7 +257,8 @@ private:
             const std::string folder = PathOf(q);
             const std::size_t rootLength = RootLength(q);
             lock.unlock();
-            FolderListing listing = ListFolder(folder, rootLength, q < rootCount_, parameters_, matcher_);
+            FolderListing listing =
+                ListFolder(folder, rootLength, q < rootCount_, parameters_, matcher_, readEntry_, isStopping_);
             lock.lock();
             listings_.emplace(q, std::move(listing));
             listed_.notify_all();
@@ -277,6 +284,7 @@ private:
 
     const ScanParameters& parameters_;
     const FilePatternMatcher matcher_;
+    const FolderEntryReader& readEntry_;
     const std::size_t rootCount_;
     std::mutex mutex_;
     std::condition_variable queued_;
@@ -285,45 +293,48 @@ private:
     std::map<std::size_t, FolderListing> listings_;
     std::size_t next_ = 0;
     std::size_t taken_ = 0;
-    bool isStopping_ = false;
+    std::atomic<bool> isStopping_{false};  // set under the mutex; read without it while listing
     std::vector<std::thread> workers_;
 };
 
 class Walker {
 public:
     Walker(const std::vector<FolderEntry>& excluded, const ScanParameters& parameters, ScanControl& control,
-           ScanObserver& observer, ScanClock& clock, std::vector<FileEntry>& files)
+           ScanObserver& observer, ScanClock& clock, const FolderEntryReader& readEntry, std::vector<FileEntry>& files)
         : excluded_(excluded), parameters_(parameters), control_(control), observer_(observer), clock_(clock),
-          files_(files)
+          readEntry_(readEntry), files_(files)
     {
     }
 
     void Walk(const std::vector<std::string>& roots)
     {
-        FolderLister lister(parameters_, roots);
+        FolderLister lister(parameters_, readEntry_, roots);
         for (std::size_t q = 0; q < lister.Size(); ++q) {
             if (control_.isStopRequested && StopPrompt(control_, observer_, clock_)) return;
             const std::string folder = lister.FolderAt(q);
             if (!control_.isAborted) observer_.OnFolderEntered(folder);
-            const FolderListing listing = Wait(lister, q);
+            const std::optional<FolderListing> listing = Wait(lister, q);
+            if (!listing) return;  // stopped while the folder was being listed
             // A folder reached twice (listed twice, or a bind mount) is walked once.
-            if (!listing.opened || !walked_.insert(listing.identity).second) continue;
-            if (!Collect(folder, lister.RootLengthOf(q), listing)) return;  // the result limit is reached
-            if (parameters_.isCheckSubFolders) lister.Append(q, SubFoldersToWalk(folder, listing.folders));
+            if (!listing->opened || !walked_.insert(listing->identity).second) continue;
+            if (!Collect(folder, lister.RootLengthOf(q), *listing)) return;  // the result limit or a stop ends the walk
+            if (parameters_.isCheckSubFolders) lister.Append(q, SubFoldersToWalk(folder, listing->folders));
             if (parameters_.isCrashProtection) observer_.Yield();
         }
     }
 
 private:
-    FolderListing Wait(FolderLister& lister, std::size_t q)
+    // The listing of folder q, once a worker has it; nothing when the user stops the scan meanwhile.
+    std::optional<FolderListing> Wait(FolderLister& lister, std::size_t q)
     {
         while (true) {
-            if (auto listing = lister.Take(q, std::chrono::milliseconds(10))) return std::move(*listing);
+            if (auto listing = lister.Take(q, std::chrono::milliseconds(10))) return listing;
             if (parameters_.isCrashProtection) observer_.Yield();
+            if (control_.isStopRequested && StopPrompt(control_, observer_, clock_)) return std::nullopt;
         }
     }
 
-    // Adds the folder's files to FileList; false when the result limit ends the walk.
+    // Adds the folder's files to FileList; false when the result limit or a stop ends the walk.
     bool Collect(const std::string& folder, std::size_t rootLength, const FolderListing& listing)
     {
         if (listing.listingFailed) {
@@ -332,10 +343,12 @@ private:
         }
         const std::string prefix = NormalizeFolderPath(folder);
         for (const ListedFile& file : listing.files) {
+            // A folder of a million files is a long wait: a stop is heard between its files.
+            if (control_.isStopRequested && StopPrompt(control_, observer_, clock_)) return false;
             files_.push_back(
                 FileEntry{prefix + file.name, file.size, file.modified, static_cast<uint32_t>(rootLength)});
             observer_.OnFileCollected(static_cast<int64_t>(files_.size()), clock_.ElapsedSeconds());
-            // A folder of many thousand files must not freeze the window; stops still wait for its end.
+            // A folder of many thousand files must not freeze the window.
             if (parameters_.isCrashProtection) observer_.Yield();
             if (parameters_.intMaxResults > 0 && static_cast<int64_t>(files_.size()) >= parameters_.intMaxResults) {
                 return false;
@@ -360,6 +373,7 @@ private:
     ScanControl& control_;
     ScanObserver& observer_;
     ScanClock& clock_;
+    const FolderEntryReader& readEntry_;
     std::vector<FileEntry>& files_;
     std::set<FolderIdentity> walked_;
 };
@@ -401,9 +415,14 @@ bool IsExcludedFolder(const std::string& folder, const std::vector<FolderEntry>&
     });
 }
 
+const dirent* ReadFolderEntry(DIR* dir, const std::string& /*folder*/)
+{
+    return readdir(dir);
+}
+
 void CollectFiles(const std::vector<FolderEntry>& SearchRoots, const std::vector<FolderEntry>& ExcludedFolders,
                   const ScanParameters& parameters, ScanControl& control, ScanObserver& observer, ScanClock& clock,
-                  std::vector<FileEntry>& FileList)
+                  std::vector<FileEntry>& FileList, const FolderEntryReader& readEntry)
 {
     clock.Start();
     FileList.clear();
@@ -414,7 +433,7 @@ void CollectFiles(const std::vector<FolderEntry>& SearchRoots, const std::vector
             queue.push_back(root.strPath);
         }
     }
-    Walker(ExcludedFolders, parameters, control, observer, clock, FileList).Walk(queue);
+    Walker(ExcludedFolders, parameters, control, observer, clock, readEntry, FileList).Walk(queue);
 }
 
 }  // namespace tallowmere

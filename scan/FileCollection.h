@@ -1,6 +1,9 @@
 #pragma once
 // The walk: breadth-first over the search roots, collecting matching files with their sizes.
 
+#include <dirent.h>
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,9 +27,18 @@ private:
 // True when an active exclusion is the folder (ending with '/') or lies above it.
 bool IsExcludedFolder(const std::string& folder, const std::vector<FolderEntry>& ExcludedFolders);
 
-// Starts the clock, walks and fills FileList. Ends normally, at intMaxResults, or aborted.
+// Reads the next entry of an open folder listing as readdir(3) does: nullptr at the end, or on a
+// failure with errno set. Called on the listing threads. Tests put a reader here that fails.
+using FolderEntryReader = std::function<const dirent*(DIR* dir, const std::string& folder)>;
+
+// readdir(3).
+const dirent* ReadFolderEntry(DIR* dir, const std::string& folder);
+
+// Starts the clock, walks and fills FileList. Ends normally, at intMaxResults, or aborted. A stop
+// is heard before each folder, between the files of a folder and while a folder is being listed.
 void CollectFiles(const std::vector<FolderEntry>& SearchRoots, const std::vector<FolderEntry>& ExcludedFolders,
                   const ScanParameters& parameters, ScanControl& control, ScanObserver& observer,
-                  ScanClock& clock, std::vector<FileEntry>& FileList);
+                  ScanClock& clock, std::vector<FileEntry>& FileList,
+                  const FolderEntryReader& readEntry = ReadFolderEntry);
 
 }  // namespace tallowmere

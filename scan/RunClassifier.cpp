@@ -3,10 +3,12 @@
 #include <xxhash.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <memory>
 #include <set>
+#include <thread>
 #include <utility>
 
 #include "scan/FileReading.h"
@@ -20,6 +22,7 @@ constexpr uint64_t kFirstChunk = 4096;               // enough to pass a photo's
 constexpr uint64_t kChunkBudget = 32 * 1024 * 1024;  // bytes held for one group at a time
 constexpr uint64_t kWholeFileLimit = 8 * 1024 * 1024;
 constexpr std::size_t kMaxKeptOpen = 256;            // files of one run kept open between reads
+constexpr uint64_t kMaxSpan = 16 * 1024 * 1024;      // file bytes one chunk of one file may cover
 
 struct Member {
     std::size_t index;
@@ -92,6 +95,7 @@ private:
         const auto bytes = std::make_unique_for_overwrite<unsigned char[]>(group.size() * chunk);
         std::vector<Keyed> readable;
         for (Member* m : group) {
+            if (cancel_.load(std::memory_order_relaxed)) return;
             unsigned char* out = bytes.get() + readable.size() * chunk;
             if (ReadChunk(*m, offset, end, out)) readable.push_back(Keyed{m, out});
         }
@@ -114,13 +118,31 @@ private:
     }
 
     // The first chunk holds the deciding bytes of the file's first page; later chunks as much as
-    // the memory budget allows for the group.
+    // the memory budget allows for the group, and samples from at most kMaxSpan bytes of the file,
+    // so that a stop is heard between chunks even when every file is read almost whole.
     uint64_t ChunkEnd(uint64_t offset, std::size_t count) const
     {
         if (offset == 0) return std::max<uint64_t>(1, layout_.CountBelow(kFirstChunk));
         const uint64_t budget = std::max<uint64_t>(kFirstChunk, kChunkBudget / count);
         if (offset + budget < layout_.Contiguous()) return offset + budget;
-        return std::min(layout_.Length(), offset + budget);
+        return WithinSpan(offset, std::min(layout_.Length(), offset + budget));
+    }
+
+    // The largest end up to the given one whose bytes lie within kMaxSpan of the chunk's first byte.
+    uint64_t WithinSpan(uint64_t offset, uint64_t end) const
+    {
+        const uint64_t limit = layout_.FileOffset(offset) + kMaxSpan;
+        uint64_t low = offset + 1;  // one byte always fits
+        uint64_t high = end;
+        while (low < high) {
+            const uint64_t middle = low + (high - low + 1) / 2;
+            if (layout_.FileOffset(middle - 1) < limit) {
+                low = middle;
+            } else {
+                high = middle - 1;
+            }
+        }
+        return low;
     }
 
     // Whole files are worth reading when the samples cover most of them anyway, the first chunk
@@ -142,6 +164,7 @@ private:
         const auto content = std::make_unique_for_overwrite<unsigned char[]>(part.size() * size);
         std::vector<Keyed> readable;
         for (const Keyed& k : part) {
+            if (cancel_.load(std::memory_order_relaxed)) return;
             unsigned char* file = content.get() + readable.size() * size;
             std::memcpy(file, k.bytes, start);
             const bool isRead = ReadWhole(*k.member, start, file + start);
@@ -177,15 +200,25 @@ private:
         }
     }
 
+    // A file that cannot be opened for want of a descriptor is not a file that differs: this run
+    // gives back the files it keeps open, keeps none open from now on, and waits for a descriptor
+    // that another worker gives back. Only a stop ends the wait.
     UniqueFd OpenedOrOpen(Member& m)
     {
         if (m.fd.IsOpen()) return std::move(m.fd);
-        UniqueFd fd = folders_.Open(files_[m.index], m.identity);
-        if (fd.IsOpen() || (errno != EMFILE && errno != ENFILE)) return fd;
-        // Short of descriptors: give back the ones kept for later reads and try once more.
-        for (Member& other : members_) other.fd.Reset();
-        folders_.StopGrowing();
-        return folders_.Open(files_[m.index], m.identity);
+        while (true) {
+            UniqueFd fd = folders_.Open(files_[m.index], m.identity);
+            if (fd.IsOpen() || (errno != EMFILE && errno != ENFILE)) return fd;
+            if (cancel_.load(std::memory_order_relaxed)) return fd;
+            if (keepOpen_) {
+                // Short of descriptors: give back the ones kept for later reads and try again.
+                keepOpen_ = false;
+                for (Member& other : members_) other.fd.Reset();
+                folders_.StopGrowing();
+                continue;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
 
     bool ReadChunk(Member& m, uint64_t begin, uint64_t end, unsigned char* out)

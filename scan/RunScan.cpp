@@ -3,6 +3,7 @@
 #include "scan/DuplicateComparison.h"
 #include "scan/FileCollection.h"
 #include "scan/SearchRoots.h"
+#include "scan/SizeOrdering.h"
 
 namespace tallowmere {
 
@@ -11,11 +12,20 @@ void RunScan(const ScanSetup& setup, ScanParameters& optionVariables, ScanState&
 {
     state = ScanState{};
     control.isAborted = false;
+
     state.SearchRoots = BuildSearchRoots(setup.lstFolders, setup.isCheckSubFolders);
     state.ExcludedFolders = BuildExclusions(setup.lstFoldersEx);
     state.parameters = PrepareScanParameters(setup.options, optionVariables, setup.includeText, setup.isCheckSubFolders);
+
+    observer.OnPhaseStarted(ScanPhase::Collecting);
     CollectFiles(state.SearchRoots, state.ExcludedFolders, state.parameters, control, observer, clock, state.FileList);
-    FindDuplicates(state.FileList, state.parameters, control, observer, clock, state.DuplicateList);
+
+    // The files are ordered also after a stop during collection; the comparison then ends at once.
+    observer.OnPhaseStarted(ScanPhase::Ordering);
+    OrderBySize(state.FileList, state.parameters, observer, clock);
+
+    observer.OnPhaseStarted(ScanPhase::Comparing);
+    GroupEqualFiles(state.FileList, state.parameters, control, observer, clock, state.DuplicateList);
 }
 
 }  // namespace tallowmere

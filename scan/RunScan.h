@@ -20,7 +20,8 @@ struct ScanSetup {
     ScanOptions options;
 };
 
-// Empties the state, then runs the phases. control.isAborted tells how it ended.
+// Empties the state, then runs the stages in order: roots and exclusions, parameters, collection,
+// ordering by size, comparison, ordering of the results. control.isAborted tells how it ended.
 void RunScan(const ScanSetup& setup, ScanParameters& optionVariables, ScanState& state, ScanControl& control,
              ScanObserver& observer, ScanClock& clock);
 

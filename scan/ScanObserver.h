@@ -19,9 +19,15 @@ struct ComparisonStats {
     double progress = 0.0;         // 0 to 100
 };
 
+// The phases of a scan, in the order RunScan runs them.
+enum class ScanPhase { Collecting, Ordering, Comparing };
+
 class ScanObserver {
 public:
     virtual ~ScanObserver() = default;
+
+    // A phase begins. Each phase begins once per scan, also after a stop.
+    virtual void OnPhaseStarted(ScanPhase /*phase*/) {}
 
     // Collection: a folder is entered ("Reading folder: ..."), a file is added (N counts it).
     virtual void OnFolderEntered(const std::string& /*folder*/) {}

@@ -2,13 +2,28 @@
 
 namespace tallowmere {
 
+std::optional<Accuracy> ChosenAccuracy(const ScanOptions& dialog)
+{
+    if (dialog.optHigh) return Accuracy::High;
+    if (dialog.optModerate) return Accuracy::Moderate;
+    if (dialog.optLow) return Accuracy::Low;
+    return std::nullopt;
+}
+
+void ChooseAccuracy(ScanOptions& dialog, Accuracy accuracy)
+{
+    dialog.optLow = accuracy == Accuracy::Low;
+    dialog.optModerate = accuracy == Accuracy::Moderate;
+    dialog.optHigh = accuracy == Accuracy::High;
+}
+
 void ReadScanOptions(const ScanOptions& dialog, ScanParameters& optionVariables)
 {
     optionVariables.intMaxResults = dialog.sldMaxResults;
-    // Tested in this order; with no button chosen the accuracy stays as it was.
-    if (dialog.optLow) optionVariables.intAccuracy = kAccuracyLow;
-    if (dialog.optModerate) optionVariables.intAccuracy = kAccuracyModerate;
-    if (dialog.optHigh) optionVariables.intAccuracy = kAccuracyHigh;
+    // With no button chosen the accuracy stays as it was.
+    if (const std::optional<Accuracy> accuracy = ChosenAccuracy(dialog)) {
+        optionVariables.intAccuracy = static_cast<int>(*accuracy);
+    }
     optionVariables.isCrashProtection = dialog.chkCrashProtection;
     optionVariables.isSearchZeroByte = dialog.chkZeroByteFiles;
     optionVariables.isSearchHidden = dialog.chkHiddenFiles;

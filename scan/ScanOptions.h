@@ -1,6 +1,8 @@
 #pragma once
 // The options as the settings dialog's controls show them, and their mapping to a scan.
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "scan/ScanTypes.h"
@@ -9,7 +11,7 @@ namespace tallowmere {
 
 // The controls of the settings dialog; the defaults are its design values.
 struct ScanOptions {
-    int sldMaxResults = 50000;
+    int64_t sldMaxResults = 50000;  // 0 means no limit
     bool optLow = true;
     bool optModerate = false;
     bool optHigh = false;
@@ -19,9 +21,19 @@ struct ScanOptions {
     bool chkReadOnlyFiles = false;
 };
 
-inline constexpr int kAccuracyLow = 50;
-inline constexpr int kAccuracyModerate = 5000;
-inline constexpr int kAccuracyHigh = 30000;
+// The comparison depths the dialog offers; the value is intAccuracy, in bytes.
+enum class Accuracy : int { Low = 50, Moderate = 5000, High = 30000 };
+
+inline constexpr int kAccuracyLow = static_cast<int>(Accuracy::Low);
+inline constexpr int kAccuracyModerate = static_cast<int>(Accuracy::Moderate);
+inline constexpr int kAccuracyHigh = static_cast<int>(Accuracy::High);
+
+// The accuracy the option buttons choose, tested Low, Moderate, High (the last chosen wins);
+// nothing when no button is chosen.
+std::optional<Accuracy> ChosenAccuracy(const ScanOptions& dialog);
+
+// Chooses exactly the button of the accuracy.
+void ChooseAccuracy(ScanOptions& dialog, Accuracy accuracy);
 
 // Copies the controls into the option variables; with no accuracy chosen intAccuracy keeps its value.
 void ReadScanOptions(const ScanOptions& dialog, ScanParameters& optionVariables);

@@ -545,6 +545,38 @@ TEST(FindDuplicatesStopTest, AStopRequestedDuringTheComparisonIsSeenAtTheNextChe
     EXPECT_EQ(GroupsOf(found.duplicates).size(), 1U);
 }
 
+// The main thread waits for the workers that read a run; a stop must be heard in that wait, not
+// only once the run is read. The hook sets the request at a yield inside the wait of the first run.
+TEST(FindDuplicatesStopTest, ARequestWhileARunIsReadIsAskedInTheWait)
+{
+    const TempTree tree;
+    const std::string x = TempTree::Bytes(32 * 1024, 14);
+    std::vector<FileEntry> files;
+    for (int k = 0; k < 1000; ++k) files.push_back(EntryOf(tree.File("run/f" + std::to_string(k) + ".jpg", x)));
+
+    Found found;
+    struct StopInTheWait : RecordingObserver {
+        ScanControl* control = nullptr;
+        const std::vector<DuplicateEntry>* duplicates = nullptr;
+        void Yield() override
+        {
+            RecordingObserver::Yield();
+            if (duplicates->empty()) control->isStopRequested = true;
+        }
+    } observer;
+    observer.control = &found.control;
+    observer.duplicates = &found.duplicates;
+    ScanParameters parameters = ParametersAt(kAccuracyHigh);
+    parameters.isCrashProtection = true;
+    ScanClock clock;
+    clock.Start();
+    FindDuplicates(files, parameters, found.control, observer, clock, found.duplicates);
+    if (observer.prompts == 0) GTEST_SKIP() << "the run was read before the first wait";
+    EXPECT_EQ(observer.prompts, 1);
+    EXPECT_TRUE(found.control.isAborted);
+    EXPECT_TRUE(found.duplicates.empty());
+}
+
 // --- The groups are exactly the classes of equal files ---------------------------------------
 
 // Files of one size per tree, with planted copies and single-byte changes at chosen places.
@@ -741,28 +773,51 @@ TEST(FindDuplicatesTest, ALongRunOfOneSizeSplitsIntoItsClasses)
     EXPECT_EQ(total, 300U);
 }
 
-// The comparison keeps files of a run open between reads; when descriptors run short it must
-// still find every duplicate (a file it could not open is not a file that differs).
-TEST(FindDuplicatesTest, ShortOfFileDescriptorsStillFindsEveryDuplicate)
+struct DescriptorCase {
+    const char* name;
+    int sizes;         // runs, one per size
+    int filesPerSize;  // identical files of each size
+    rlim_t limit;      // open descriptors allowed
+    int accuracy;      // Low reads these files in two chunks, keeping them open in between
+};
+
+void PrintTo(const DescriptorCase& c, std::ostream* os) { *os << c.name; }
+
+class ShortOfDescriptors : public ::testing::TestWithParam<DescriptorCase> {};
+
+// The comparison keeps files of a run open between reads, on several workers at once; when
+// descriptors run short it must still find every duplicate (a file it could not open is not a
+// file that differs).
+TEST_P(ShortOfDescriptors, StillFindsEveryDuplicate)
 {
+    const DescriptorCase c = GetParam();
     const TempTree tree;
-    const std::string x = TempTree::Bytes(9000, 13);
     std::vector<FileEntry> files;
-    for (int k = 0; k < 200; ++k) files.push_back(EntryOf(tree.File("same/f" + std::to_string(k) + ".jpg", x)));
+    for (int size = 0; size < c.sizes; ++size) {
+        const std::string content = TempTree::Bytes(9000 + static_cast<std::size_t>(size), 13 + static_cast<uint32_t>(size));
+        for (int k = 0; k < c.filesPerSize; ++k) {
+            files.push_back(EntryOf(tree.File("s" + std::to_string(size) + "/f" + std::to_string(k) + ".jpg", content)));
+        }
+    }
 
     rlimit old {};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
     rlimit low = old;
-    low.rlim_cur = 96;
+    low.rlim_cur = c.limit;
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
     Found found;
-    Find(files, ParametersAt(kAccuracyHigh), found);
+    Find(files, ParametersAt(c.accuracy), found);
     ::setrlimit(RLIMIT_NOFILE, &old);
 
     const auto groups = GroupsOf(found.duplicates);
-    ASSERT_EQ(groups.size(), 1U);
-    EXPECT_EQ(groups[0].size(), 200U);
+    ASSERT_EQ(groups.size(), static_cast<std::size_t>(c.sizes));
+    for (const auto& group : groups) EXPECT_EQ(group.size(), static_cast<std::size_t>(c.filesPerSize));
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, ShortOfDescriptors,
+                         ::testing::Values(DescriptorCase{"OneLongRun", 1, 200, 96, kAccuracyHigh},
+                                           DescriptorCase{"ManyRunsAtOnce", 12, 220, 150, kAccuracyLow}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tallowmere

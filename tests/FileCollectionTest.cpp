@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cerrno>
 #include <cstdlib>
 #include <cstdint>
@@ -49,9 +52,9 @@ struct Walk {
     ScanClock clock;
 
     void Run(const std::vector<std::string>& roots, const ScanParameters& parameters,
-             const std::vector<FolderEntry>& excluded = {})
+             const std::vector<FolderEntry>& excluded = {}, const FolderEntryReader& readEntry = ReadFolderEntry)
     {
-        CollectFiles(Folders(roots), excluded, parameters, control, observer, clock, files);
+        CollectFiles(Folders(roots), excluded, parameters, control, observer, clock, files, readEntry);
     }
 
     std::vector<std::string> Paths() const
@@ -325,10 +328,25 @@ TEST(CollectFilesTest, FifosAndSocketsAreNeverCollected)
     ::alarm(0);
 }
 
+// A reader whose listing of one folder fails after the entries it has given (as an I/O error
+// half-way through a folder would): the folder gives no files, its sub-folders are still walked.
 TEST(CollectFilesTest, ListingFailureIsReported)
 {
-    GTEST_SKIP() << "a folder that opens but whose listing fails cannot be made without special file systems "
-                    "(and tests run as root, so refused permissions do not provoke it)";
+    const TempTree tree;
+    tree.File("r/a.jpg", "z");
+    tree.File("r/bad/b.jpg", "z");
+    tree.File("r/bad/c.jpg", "z");
+    tree.File("r/bad/sub/d.jpg", "z");
+    const std::string bad = tree.Path("r/bad") + "/";
+    const FolderEntryReader failingInBad = [&bad](DIR* dir, const std::string& folder) {
+        const dirent* entry = readdir(dir);
+        if (entry == nullptr && folder == bad) errno = EIO;
+        return entry;
+    };
+    Walk walk;
+    walk.Run({tree.Path("r") + "/"}, Parameters(), {}, failingInBad);
+    EXPECT_EQ(walk.observer.listingFailed, (std::vector<std::string>{bad}));
+    EXPECT_EQ(walk.PathSet(), (std::set<std::string>{tree.Path("r/a.jpg"), tree.Path("r/bad/sub/d.jpg")}));
 }
 
 // --- Names ----------------------------------------------------------------------------------
@@ -524,20 +542,65 @@ TEST(CollectFilesStopTest, RequestBeforeTheWalkIsAskedBeforeTheFirstFolder)
     }
 }
 
-TEST(CollectFilesStopTest, ARequestDuringAFolderIsAskedAfterThatFolder)
+// A folder of a million files must not keep the prompt waiting: it comes before the next file.
+TEST(CollectFilesStopTest, ARequestDuringAFolderIsAskedAtItsNextFile)
 {
     const TempTree tree;
     for (int k = 0; k < 5; ++k) tree.File("r/f" + std::to_string(k) + ".jpg", "z");
     tree.File("r/s/b.jpg", "z");
+    for (const bool answerYes : {true, false}) {
+        Walk walk;
+        walk.observer.answerYes = answerYes;
+        walk.observer.onFileCollected = [&walk](int64_t total) {
+            if (total == 2) walk.control.isStopRequested = true;
+        };
+        int64_t collectedAtPrompt = -1;
+        walk.observer.whilePromptOpen = [&] { collectedAtPrompt = static_cast<int64_t>(walk.files.size()); };
+        walk.Run({tree.Path("r") + "/"}, Parameters());
+        EXPECT_EQ(walk.observer.prompts, 1);
+        EXPECT_EQ(collectedAtPrompt, 2);
+        EXPECT_EQ(walk.control.isAborted, answerYes);
+        EXPECT_EQ(walk.files.size(), answerYes ? 2U : 6U);
+    }
+}
+
+// The walk waits for a folder's listing; a stop must be heard during that wait. The reader holds the
+// listing of the big folder until the prompt has been shown (or a generous while has passed).
+TEST(CollectFilesStopTest, ARequestWhileAFolderIsListedIsAskedAtOnce)
+{
+    const TempTree tree;
+    tree.File("r/a.jpg", "z");
+    for (int k = 0; k < 50; ++k) tree.File("r/big/f" + std::to_string(k) + ".jpg", "z");
+    const std::string big = tree.Path("r/big") + "/";
+
     Walk walk;
-    walk.observer.onFileCollected = [&walk](int64_t) { walk.control.isStopRequested = true; };
-    int64_t collectedAtPrompt = -1;
-    walk.observer.whilePromptOpen = [&] { collectedAtPrompt = static_cast<int64_t>(walk.files.size()); };
-    walk.Run({tree.Path("r") + "/"}, Parameters());
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool isPromptShown = false;
+    bool isHeld = false;
+    const FolderEntryReader holdingBig = [&](DIR* dir, const std::string& folder) {
+        if (folder == big) {
+            std::unique_lock lock(mutex);
+            if (!isHeld) {
+                isHeld = true;
+                walk.control.isStopRequested = true;
+                changed.wait_for(lock, std::chrono::seconds(20), [&] { return isPromptShown; });
+            }
+        }
+        return readdir(dir);
+    };
+    bool wasListingHeldAtPrompt = false;
+    walk.observer.whilePromptOpen = [&] {
+        const std::lock_guard lock(mutex);
+        wasListingHeldAtPrompt = isHeld;
+        isPromptShown = true;
+        changed.notify_all();
+    };
+    walk.Run({tree.Path("r") + "/"}, Parameters(), {}, holdingBig);
     EXPECT_EQ(walk.observer.prompts, 1);
-    EXPECT_EQ(collectedAtPrompt, 5);
+    EXPECT_TRUE(wasListingHeldAtPrompt);
     EXPECT_TRUE(walk.control.isAborted);
-    EXPECT_EQ(walk.files.size(), 5U);
+    EXPECT_EQ(walk.Paths(), (std::vector<std::string>{tree.Path("r/a.jpg")}));
 }
 
 TEST(CollectFilesStopTest, TimeInThePromptDoesNotCount)

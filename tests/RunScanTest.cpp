@@ -15,6 +15,8 @@ namespace {
 using testing::RecordingObserver;
 using testing::TempTree;
 
+const std::vector<ScanPhase> kEveryPhase{ScanPhase::Collecting, ScanPhase::Ordering, ScanPhase::Comparing};
+
 ScanSetup SetupFor(const std::vector<std::string>& folders)
 {
     ScanSetup setup;
@@ -54,6 +56,7 @@ TEST(RunScanTest, RunsThePhasesFromTheFolderLists)
     EXPECT_EQ(state.FileList.size(), 2U);
     EXPECT_EQ(GroupedPaths(state), (std::set<std::string>{a, b}));
     EXPECT_EQ(state.parameters.strFilePattern, "*.JPG;*.PNG");
+    EXPECT_EQ(observer.phases, kEveryPhase);
 }
 
 TEST(RunScanTest, StopDuringCollectionOrdersTheFilesAndComparesNothing)
@@ -80,6 +83,7 @@ TEST(RunScanTest, StopDuringCollectionOrdersTheFilesAndComparesNothing)
     EXPECT_TRUE(std::is_sorted(state.FileList.begin(), state.FileList.end(),
                                [](const FileEntry& l, const FileEntry& r) { return l.sngSize < r.sngSize; }));
     EXPECT_TRUE(state.DuplicateList.empty());
+    EXPECT_EQ(observer.phases, kEveryPhase);
 
     // The next scan starts from an empty state and runs to its end.
     RecordingObserver second;
@@ -105,8 +109,7 @@ TEST(RunScanTest, OptionsComeFromTheDialogValues)
     };
     for (const Case c : {Case{true, false, 2}, Case{false, false, 0}, Case{true, true, 4}, Case{false, true, 2}}) {
         ScanSetup setup = SetupFor({tree.Root()});
-        setup.options.optLow = c.optLow;
-        setup.options.optHigh = !c.optLow;
+        ChooseAccuracy(setup.options, c.optLow ? Accuracy::Low : Accuracy::High);
         setup.options.chkZeroByteFiles = c.chkZeroByteFiles;
         ScanParameters optionVariables;
         ScanState state;

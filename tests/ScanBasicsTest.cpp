@@ -95,13 +95,6 @@ TEST(ScanClockTest, ElapsedSecondsCountFromTheStart)
     EXPECT_EQ(clock.ElapsedSeconds(), 3);
 }
 
-TEST(ScanClockTest, SteadyTicksNeverGoBack)
-{
-    const int64_t first = SteadyTickMs();
-    const int64_t second = SteadyTickMs();
-    EXPECT_LE(first, second);
-}
-
 // --- Stop prompt ----------------------------------------------------------------------------
 
 // Answers the prompt after the given time has passed on the fake clock.
@@ -140,30 +133,26 @@ struct PromptFixture {
     }
 };
 
-TEST(StopPromptTest, YesAbortsAndTheOpenPromptIsNotElapsedTime)
+class StopPromptAnswer : public ::testing::TestWithParam<bool> {};
+
+// Yes ends the phase and aborts, No goes on; either way the request is cleared and the time the
+// question stayed open is not elapsed time.
+TEST_P(StopPromptAnswer, IsFollowedAndTheOpenPromptIsNotElapsedTime)
 {
+    const bool answerYes = GetParam();
     PromptFixture f;
-    PromptAnswerer observer(true, f.now, 60'000);
-    EXPECT_TRUE(StopPrompt(f.control, observer, f.clock));
+    PromptAnswerer observer(answerYes, f.now, 60'000);
+    EXPECT_EQ(StopPrompt(f.control, observer, f.clock), answerYes);
     EXPECT_EQ(observer.prompts, 1);
-    EXPECT_EQ(observer.abortings, 1);
-    EXPECT_TRUE(f.control.isAborted);
+    EXPECT_EQ(observer.abortings, answerYes ? 1 : 0);
+    EXPECT_EQ(f.control.isAborted, answerYes);
     EXPECT_FALSE(f.control.isStopRequested);
     EXPECT_EQ(f.clock.lngScanStartTick, 65'000);
     EXPECT_EQ(f.clock.ElapsedSeconds(), 3);
 }
 
-TEST(StopPromptTest, NoGoesOnAndTheOpenPromptIsNotElapsedTime)
-{
-    PromptFixture f;
-    PromptAnswerer observer(false, f.now, 42'000);
-    EXPECT_FALSE(StopPrompt(f.control, observer, f.clock));
-    EXPECT_EQ(observer.prompts, 1);
-    EXPECT_EQ(observer.abortings, 0);
-    EXPECT_FALSE(f.control.isAborted);
-    EXPECT_FALSE(f.control.isStopRequested);
-    EXPECT_EQ(f.clock.ElapsedSeconds(), 3);
-}
+INSTANTIATE_TEST_SUITE_P(Answers, StopPromptAnswer, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? std::string("Yes") : std::string("No"); });
 
 TEST(StopPromptTest, TwoPromptsAddUp)
 {

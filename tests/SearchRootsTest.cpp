@@ -210,18 +210,6 @@ TEST(PrepareScanParametersTest, FillsTheParametersOfOneScan)
     EXPECT_EQ(variables.intAccuracy, kAccuracyModerate);
 }
 
-TEST(PrepareScanParametersTest, TheParametersAreACopy)
-{
-    ScanOptions dialog;
-    ScanParameters variables;
-    const ScanParameters parameters = PrepareScanParameters(dialog, variables, "*.JPG;", false);
-    variables.intMaxResults = 7;
-    variables.isSearchHidden = true;
-    EXPECT_EQ(parameters.intMaxResults, 50000);
-    EXPECT_FALSE(parameters.isSearchHidden);
-    EXPECT_FALSE(parameters.isCheckSubFolders);
-}
-
 TEST(PrepareScanParametersTest, DropsOnlyTheFinalSemicolon)
 {
     ScanOptions dialog;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -195,6 +196,74 @@ TEST(SortTest, LargeMixedInputMatchesPlainProcedure)
     std::vector<uint64_t> sizes(20000);
     for (uint64_t& size : sizes) size = random() % 10 == 0 ? random() % 50 : 25;
     EXPECT_EQ(SortedIds(sizes), PlainSortedIds(sizes));
+}
+
+// Photo-like trees: sizes spread widely, with copies sharing a size. The bounded ordering must
+// leave the order of the partition steps untouched there.
+TEST(SortTest, PhotoLikeSizesKeepTheOrderOfThePartitionSteps)
+{
+    std::mt19937_64 random(2024);
+    for (int trial = 0; trial < 5; ++trial) {
+        std::vector<uint64_t> sizes;
+        for (std::size_t k = 0; k < 100000; ++k) {
+            const bool isCopy = k > 0 && random() % 20 == 0;
+            sizes.push_back(isCopy ? sizes[random() % k] : 10000 + random() % 10000000);
+        }
+        ASSERT_EQ(SortedIds(sizes), PlainSortedIds(sizes)) << "trial " << trial;
+    }
+}
+
+// Counts the partition steps through the elapsed-time reports that come every so many of them.
+struct ReportCounter : ScanObserver {
+    uint64_t reports = 0;
+    void OnElapsed(int64_t) override { ++reports; }
+};
+
+struct SizeShape {
+    const char* name;
+    uint64_t (*sizeAt)(uint64_t k, uint64_t count);
+};
+
+void PrintTo(const SizeShape& shape, std::ostream* os) { *os << shape.name; }
+
+class BoundedOrdering : public ::testing::TestWithParam<SizeShape> {};
+
+// Sizes that rise or fall in walk order cost the plain partition steps one step per entry; the
+// ordering finishes such ranges by a stable sort by size after about twice the logarithm.
+TEST_P(BoundedOrdering, TakesFewPartitionSteps)
+{
+    constexpr uint64_t kCount = 200000;
+    std::vector<FileEntry> files;
+    for (uint64_t k = 0; k < kCount; ++k) files.push_back(FileEntry{std::to_string(k), GetParam().sizeAt(k, kCount)});
+    ReportCounter counter;
+    Sort(files, 0, static_cast<int64_t>(kCount) - 1, ScanClock{}, &counter);
+
+    ASSERT_TRUE(std::is_sorted(files.begin(), files.end(),
+                               [](const FileEntry& a, const FileEntry& b) { return a.sngSize < b.sngSize; }));
+    // One report per kPartitionsPerReport steps: one step per entry would give about 50.
+    EXPECT_LT(counter.reports, kCount / kPartitionsPerReport / 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, BoundedOrdering,
+    ::testing::Values(SizeShape{"Rising", [](uint64_t k, uint64_t) { return k; }},
+                      SizeShape{"Falling", [](uint64_t k, uint64_t n) { return n - k; }},
+                      SizeShape{"RisingPairs", [](uint64_t k, uint64_t) { return k / 2; }},
+                      SizeShape{"OrganPipe", [](uint64_t k, uint64_t n) { return k < n / 2 ? k : n - k; }},
+                      SizeShape{"RisingWithOneLarge", [](uint64_t k, uint64_t) { return k == 0 ? UINT64_MAX : k; }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Where the ordering falls back to the stable sort, entries of one size keep their walk order.
+TEST(SortTest, TheStableFinishKeepsTheWalkOrderOfEqualSizes)
+{
+    constexpr uint64_t kCount = 100000;
+    std::vector<FileEntry> files;
+    // Rising sizes, each a pair; the pairs far into the list are only reached by the stable finish.
+    for (uint64_t k = 0; k < kCount; ++k) files.push_back(FileEntry{std::to_string(k), k / 2});
+    Sort(files, 0, static_cast<int64_t>(kCount) - 1, ScanClock{});
+    const std::size_t last = kCount - 2;
+    EXPECT_EQ(files[last].strPath, std::to_string(last));
+    EXPECT_EQ(files[last + 1].strPath, std::to_string(last + 1));
 }
 
 // The observer gets the elapsed time and, with crash protection, a chance to yield.

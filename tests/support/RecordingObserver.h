@@ -12,6 +12,7 @@ namespace tallowmere::testing {
 
 class RecordingObserver : public ScanObserver {
 public:
+    void OnPhaseStarted(ScanPhase phase) override { phases.push_back(phase); }
     void OnFolderEntered(const std::string& folder) override
     {
         folders.push_back(folder);
@@ -44,6 +45,7 @@ public:
     std::function<void()> whilePromptOpen;          // runs while the question is "on screen"
     std::function<void(int64_t)> onFileCollected;   // runs after each collected file
 
+    std::vector<ScanPhase> phases;
     std::vector<std::string> folders;
     std::vector<std::string> events;
     std::vector<int64_t> collected;
