@@ -2,7 +2,7 @@
 # Installs the build into a temporary prefix and checks the tree: exactly the expected files, the
 # helper where the window looks for it, a valid desktop entry and AppStream metainfo whose names
 # match the installed files, no run path into the build tree, and an installed window that finds
-# the installed command-line scanner.
+# the installed command-line scanner. The build tree must keep the same layout of the programs.
 # Usage: InstallTreeTest.sh BUILD_DIR HELPER_DIR   (HELPER_DIR relative to the programs' folder)
 set -euo pipefail
 build=$1
@@ -33,6 +33,9 @@ for program in bin/tallowmere bin/tallowmere-scan libexec/tallowmere/tallowmere-
   fi
 done
 [[ -x $prefix/bin/$helper_dir/tallowmere-decode ]] || fail "the window's helper folder bin/$helper_dir has no tallowmere-decode"
+# The build tree has the same layout, so the window run from it finds its helpers too.
+[[ -x $build/app/tallowmere-scan ]] || fail "the build tree has no tallowmere-scan next to the window"
+[[ -x $build/app/$helper_dir/tallowmere-decode ]] || fail "the build tree has no tallowmere-decode in app/$helper_dir"
 
 desktop=$prefix/share/applications/$app_id.desktop
 report=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate: $report"
