@@ -1,6 +1,7 @@
 #include "scan/PathExists.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include "scan/OpenPath.h"
 #include "scan/UniqueFd.h"
@@ -15,8 +16,8 @@ bool PathExists(const std::string& path)
 
 bool FolderExists(const std::string& path)
 {
-    struct stat status {};
-    return !path.empty() && ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+    // Follows links like PathExists; paths of any length.
+    return !path.empty() && UniqueFd(OpenPath(path, O_PATH | O_DIRECTORY | O_CLOEXEC)).IsOpen();
 }
 
 }  // namespace tallowmere
