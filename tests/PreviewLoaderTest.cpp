@@ -156,7 +156,8 @@ private slots:
         Handmade("IMG_0001.HEIF", ReadFile(Find("a.heic").path), QSize(96, 64));
         Encode("a.avif", "/usr/bin/avifenc", {"-s", "10", png, "OUT"});
         Encode("turned.avif", "/usr/bin/avifenc", {"-s", "10", "--irot", "1", png, "OUT"}, QSize(64, 96));
-        Encode("mirrored.AVIF", "/usr/bin/avifenc", {"-s", "10", "--imir", "1", png, "OUT"});
+        // libheif 1.15 mirrors 8-bit pictures only; a deeper mirrored one stays without a preview.
+        Encode("mirrored.AVIF", "/usr/bin/avifenc", {"-s", "10", "-d", "8", "--imir", "1", png, "OUT"});
         Encode("a.webp", "/usr/bin/cwebp", {"-quiet", "-q", "80", png, "-o", "OUT"});
         Encode("a.jxl", "/usr/bin/cjxl", {png, "OUT", "--quiet"});
         for (const char* name : {"a.dng", "a.ARW", "a.sr2", "a.orf", "a.pef", "a.srw"})
@@ -232,6 +233,19 @@ private slots:
             QVERIFY2(!outcome.image.isNull(), entry.strPath.c_str());
             QCOMPARE(outcome.photo, expected.at(entry.strPath));
         }
+    }
+
+    // The gradient runs from red at the top to blue at the bottom; turned anticlockwise, red is left.
+    void heifRotationTurnsThePicture()
+    {
+        PreviewLoader loader(helper_);
+        const Fixture& turned = Find("turned.avif");
+        const Outcome outcome = RequestAndWait(loader, turned.path, SizeOf(turned.path), QSize(64, 96));
+        QCOMPARE(outcome.image.size(), QSize(64, 96));
+        const QColor left = outcome.image.pixelColor(2, 48);
+        const QColor right = outcome.image.pixelColor(61, 48);
+        QVERIFY(left.red() > 200 && left.blue() < 60);
+        QVERIFY(right.blue() > 200 && right.red() < 60);
     }
 
     void previewIsNeverLargerThanThePhoto()
