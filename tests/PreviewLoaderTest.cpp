@@ -154,6 +154,12 @@ private slots:
         const std::string png = Find("a.png").path;
         Encode("a.heic", "/usr/bin/heif-enc", {"-q", "60", png, "-o", "OUT"});
         Handmade("IMG_0001.HEIF", ReadFile(Find("a.heic").path), QSize(96, 64));
+        // With a stored thumbnail that fills the small preview: still the primary image's size.
+        const std::string large = tree_.Path("large.png");
+        QCOMPARE(tallowmere::testing::RunProcess("/usr/bin/convert", {"-size", "192x128", "gradient:red-blue", large})
+                     .exitCode,
+                 0);
+        Encode("thumbed.heic", "/usr/bin/heif-enc", {"-q", "60", "-t", "96", large, "-o", "OUT"}, QSize(192, 128));
         Encode("a.avif", "/usr/bin/avifenc", {"-s", "10", png, "OUT"});
         Encode("turned.avif", "/usr/bin/avifenc", {"-s", "10", "--irot", "1", png, "OUT"}, QSize(64, 96));
         // libheif 1.15 mirrors 8-bit pictures only; a deeper mirrored one stays without a preview.
@@ -251,7 +257,7 @@ private slots:
     void previewIsNeverLargerThanThePhoto()
     {
         PreviewLoader loader(helper_);
-        for (const char* name : {"a.png", "a.psd", "a.nef"}) {
+        for (const char* name : {"a.png", "a.psd", "a.nef", "thumbed.heic"}) {
             const Fixture& fixture = Find(name);
             const Outcome outcome = RequestAndWait(loader, fixture.path, SizeOf(fixture.path), QSize(1000, 1000));
             QVERIFY(outcome.arrived);
