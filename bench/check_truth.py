@@ -22,7 +22,7 @@ from collections import defaultdict
 
 ACCURACY = {"low": 50, "moderate": 5000, "high": 30000}
 DEFAULT_FORMATS = ("*.BMP;*.EXR;*.GIF;*.ICO;*.ICON;*.J2C;*.J2K;*.JP2;*.JPE;*.JPEG;*.JPG;*.PBM;*.PCT;"
-                   "*.PICT;*.PIC;*.PNG;*.PSD;*.PDD;*.TGA;*.TIF;*.TIFF;*.WBMP;")
+                   "*.PICT;*.PIC;*.PNG;*.PSD;*.PDD;*.TGA;*.TIF;*.TIFF;*.WBMP;*.HEIC;*.HEIF;*.AVIF;*.WEBP;")
 
 
 def unescape(text):

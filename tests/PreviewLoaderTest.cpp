@@ -154,9 +154,16 @@ private slots:
         const std::string png = Find("a.png").path;
         Encode("a.heic", "/usr/bin/heif-enc", {"-q", "60", png, "-o", "OUT"});
         Handmade("IMG_0001.HEIF", ReadFile(Find("a.heic").path), QSize(96, 64));
+        // With a stored thumbnail that fills the small preview: still the primary image's size.
+        const std::string large = tree_.Path("large.png");
+        QCOMPARE(tallowmere::testing::RunProcess("/usr/bin/convert", {"-size", "192x128", "gradient:red-blue", large})
+                     .exitCode,
+                 0);
+        Encode("thumbed.heic", "/usr/bin/heif-enc", {"-q", "60", "-t", "96", large, "-o", "OUT"}, QSize(192, 128));
         Encode("a.avif", "/usr/bin/avifenc", {"-s", "10", png, "OUT"});
         Encode("turned.avif", "/usr/bin/avifenc", {"-s", "10", "--irot", "1", png, "OUT"}, QSize(64, 96));
-        Encode("mirrored.AVIF", "/usr/bin/avifenc", {"-s", "10", "--imir", "1", png, "OUT"});
+        // libheif 1.15 mirrors 8-bit pictures only; a deeper mirrored one stays without a preview.
+        Encode("mirrored.AVIF", "/usr/bin/avifenc", {"-s", "10", "-d", "8", "--imir", "1", png, "OUT"});
         Encode("a.webp", "/usr/bin/cwebp", {"-quiet", "-q", "80", png, "-o", "OUT"});
         Encode("a.jxl", "/usr/bin/cjxl", {png, "OUT", "--quiet"});
         for (const char* name : {"a.dng", "a.ARW", "a.sr2", "a.orf", "a.pef", "a.srw"})
@@ -234,10 +241,23 @@ private slots:
         }
     }
 
+    // The gradient runs from red at the top to blue at the bottom; turned anticlockwise, red is left.
+    void heifRotationTurnsThePicture()
+    {
+        PreviewLoader loader(helper_);
+        const Fixture& turned = Find("turned.avif");
+        const Outcome outcome = RequestAndWait(loader, turned.path, SizeOf(turned.path), QSize(64, 96));
+        QCOMPARE(outcome.image.size(), QSize(64, 96));
+        const QColor left = outcome.image.pixelColor(2, 48);
+        const QColor right = outcome.image.pixelColor(61, 48);
+        QVERIFY(left.red() > 200 && left.blue() < 60);
+        QVERIFY(right.blue() > 200 && right.red() < 60);
+    }
+
     void previewIsNeverLargerThanThePhoto()
     {
         PreviewLoader loader(helper_);
-        for (const char* name : {"a.png", "a.psd", "a.nef"}) {
+        for (const char* name : {"a.png", "a.psd", "a.nef", "thumbed.heic"}) {
             const Fixture& fixture = Find(name);
             const Outcome outcome = RequestAndWait(loader, fixture.path, SizeOf(fixture.path), QSize(1000, 1000));
             QVERIFY(outcome.arrived);

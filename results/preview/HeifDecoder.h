@@ -11,8 +11,9 @@ namespace tallowmere {
 // Once per process, before the first decode.
 void SetUpHeif();
 
-// Decodes the primary image with its rotation, mirroring and cropping applied and fits it into the
-// area. The reported dimensions are those of the transformed photo. Empty on any failure.
+// Decodes the primary image (or a stored thumbnail of it that fills the area) with its rotation,
+// mirroring and cropping applied and fits it into the area. The reported dimensions are those of
+// the transformed primary image. Empty on any failure.
 DecodedPicture DecodeHeif(std::string_view bytes, uint32_t areaWidth, uint32_t areaHeight);
 
 }  // namespace tallowmere
