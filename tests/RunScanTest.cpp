@@ -71,7 +71,9 @@ TEST(RunScanTest, StopDuringCollectionOrdersTheFilesAndComparesNothing)
     ScanState state;
     ScanControl control;
     RecordingObserver observer;
-    observer.onFileCollected = [&control](int64_t) { control.isStopRequested = true; };
+    observer.onFileCollected = [&control](int64_t total) {
+        if (total == 6) control.isStopRequested = true;
+    };
     ScanClock clock;
     RunScan(setup, optionVariables, state, control, observer, clock);
 
@@ -79,7 +81,7 @@ TEST(RunScanTest, StopDuringCollectionOrdersTheFilesAndComparesNothing)
     EXPECT_FALSE(control.isStopRequested);
     EXPECT_EQ(observer.prompts, 1);
     EXPECT_EQ(observer.comparisonStarted, 0);
-    EXPECT_EQ(state.FileList.size(), 8U);  // the whole first folder, nothing below it
+    EXPECT_EQ(state.FileList.size(), 6U);  // the stop is heard at the next file
     EXPECT_TRUE(std::is_sorted(state.FileList.begin(), state.FileList.end(),
                                [](const FileEntry& l, const FileEntry& r) { return l.sngSize < r.sngSize; }));
     EXPECT_TRUE(state.DuplicateList.empty());
