@@ -204,6 +204,7 @@ void Step3Panel::LoadResults(const std::vector<DuplicateEntry>& DuplicateList, b
         list = ResultList();
     }
     model_->Load(std::move(list));
+    SyncFocusedRow();
     SetLoadProgress(100);
     ProgressBarList->hide();
     ShowBusy(nullptr);
@@ -216,6 +217,7 @@ void Step3Panel::LoadResults(const std::vector<DuplicateEntry>& DuplicateList, b
 void Step3Panel::EmptyResults()
 {
     model_->Clear();
+    SyncFocusedRow();
     ClearPreview();
     EmptyPreviewTexts();
 }
@@ -252,7 +254,14 @@ void Step3Panel::SelectAllDuplicates()
 void Step3Panel::ClearResolved()
 {
     model_->ClearResolved();
+    SyncFocusedRow();
     RefreshStep3Message();
+}
+
+void Step3Panel::SyncFocusedRow()
+{
+    // A reset of the rows leaves the list without a current row; the store follows the list.
+    model_->SetFocusedRow(rptDuplicate->FocusedRow());
 }
 
 void Step3Panel::ClearPreview()
