@@ -137,6 +137,11 @@ Step3Panel::Step3Panel(const frmImage& images, char decimalSeparator, QWidget* p
     lblFile->setFocusPolicy(Qt::ClickFocus);
     lblFile->viewport()->setAutoFillBackground(false);
     lblFile->setStyleSheet(QStringLiteral("QTextEdit { background: transparent; }"));
+    // Three lines of a long path fit in the box.
+    QFont pathFont = lblFile->font();
+    pathFont.setPointSizeF(pathFont.pointSizeF() * 0.85);
+    lblFile->setFont(pathFont);
+    lblFile->document()->setDocumentMargin(0);
 
     imgManage->setObjectName(QStringLiteral("imgManage"));
 
