@@ -132,7 +132,7 @@ int main(int argc, char** argv)
     const double scrolling = Seconds([&] {
         for (int page = 0; page < pages; ++page) {
             scroll.setValue(scroll.maximum() / pages * page);
-            list.viewport()->repaint();
+            list.viewport()->grab();  // renders the visible rows as a paint would
         }
     });
 

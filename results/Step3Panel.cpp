@@ -137,6 +137,11 @@ Step3Panel::Step3Panel(const frmImage& images, char decimalSeparator, QWidget* p
     lblFile->setFocusPolicy(Qt::ClickFocus);
     lblFile->viewport()->setAutoFillBackground(false);
     lblFile->setStyleSheet(QStringLiteral("QTextEdit { background: transparent; }"));
+    // Three lines of a long path fit in the box.
+    QFont pathFont = lblFile->font();
+    pathFont.setPointSizeF(pathFont.pointSizeF() * 0.85);
+    lblFile->setFont(pathFont);
+    lblFile->document()->setDocumentMargin(0);
 
     imgManage->setObjectName(QStringLiteral("imgManage"));
 
@@ -204,6 +209,7 @@ void Step3Panel::LoadResults(const std::vector<DuplicateEntry>& DuplicateList, b
         list = ResultList();
     }
     model_->Load(std::move(list));
+    SyncFocusedRow();
     SetLoadProgress(100);
     ProgressBarList->hide();
     ShowBusy(nullptr);
@@ -216,6 +222,7 @@ void Step3Panel::LoadResults(const std::vector<DuplicateEntry>& DuplicateList, b
 void Step3Panel::EmptyResults()
 {
     model_->Clear();
+    SyncFocusedRow();
     ClearPreview();
     EmptyPreviewTexts();
 }
@@ -252,7 +259,14 @@ void Step3Panel::SelectAllDuplicates()
 void Step3Panel::ClearResolved()
 {
     model_->ClearResolved();
+    SyncFocusedRow();
     RefreshStep3Message();
+}
+
+void Step3Panel::SyncFocusedRow()
+{
+    // A reset of the rows leaves the list without a current row; the store follows the list.
+    model_->SetFocusedRow(rptDuplicate->FocusedRow());
 }
 
 void Step3Panel::ClearPreview()

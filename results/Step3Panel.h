@@ -84,6 +84,7 @@ private:
     void SetLoadProgress(double value);
     void ShowBusy(QLabel* picture);
     void EmptyPreviewTexts();
+    void SyncFocusedRow();
 
     ResultTableModel* model_;
     ResultListView* rptDuplicate;
