@@ -29,7 +29,7 @@ CheckedFile OpenCheckedFile(int folder, const std::string& name, const ScannedFi
     CheckedFile file;
     // O_NONBLOCK: a FIFO put in the file's place must not hang the open.
     file.fd = UniqueFd(::openat(folder, name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!file.fd.Valid()) {
+    if (!file.fd.IsOpen()) {
         file.error = errno;
         file.status = StatusFromError(file.error);
         return file;

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "fileops/FileOutcome.h"
-#include "fileops/UniqueFd.h"
+#include "scan/UniqueFd.h"
 
 namespace tallowmere {
 

@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "fileops/UniqueFd.h"
+#include "scan/UniqueFd.h"
 #include "fileops/WriteAll.h"
 
 namespace tallowmere {
@@ -66,7 +66,7 @@ std::string BuildDuplicateListText(const std::vector<DuplicateListRow>& rows, co
 int WriteDuplicateListFile(const std::string& path, const std::string& text)
 {
     UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (!file.Valid()) return errno;
+    if (!file.IsOpen()) return errno;
     int error = WriteAll(file.Get(), text);
     if (error == 0) error = WriteAll(file.Get(), kListLineBreak);
     // A full disk may show only when the data reaches it; a device that cannot sync is no failure.

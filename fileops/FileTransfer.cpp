@@ -57,7 +57,7 @@ Target CreateUniqueTarget(int folder, const std::string& name)
         target.name = CandidateName(name, number);
         target.fd = UniqueFd(
             ::openat(folder, target.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (target.fd.Valid()) {
+        if (target.fd.IsOpen()) {
             target.status = FileStatus::Done;
             return target;
         }
@@ -181,7 +181,7 @@ Source OpenSource(const ScannedFile& file, int flags)
 {
     Source source;
     source.location = LocateFile(file.path);
-    if (!source.location.folder.Valid()) {
+    if (!source.location.folder.IsOpen()) {
         source.failure = Failure(StatusFromError(source.location.error), source.location.error);
         return source;
     }
@@ -241,7 +241,7 @@ FileOutcome CopyFileToFolder(const ScannedFile& file, const std::string& folder,
     const Source source = OpenSource(file, O_RDONLY);
     if (!source.ok) return source.failure;
     const UniqueFd target = OpenTargetFolder(folder);
-    if (!target.Valid()) return Failure(FileStatus::Failed, errno);
+    if (!target.IsOpen()) return Failure(FileStatus::Failed, errno);
     MadeCopy made = CopyInto(source.file, source.location.name, target.Get(), progress, false);
     if (!made.outcome.Succeeded()) return made.outcome;
     // A write error the file system reports only at close still means the copy did not arrive.
@@ -261,7 +261,7 @@ FileOutcome MoveFileToFolder(const ScannedFile& file, const std::string& folder,
     if (!source.ok) return source.failure;
     if (IsReadOnly(source.file.info)) return Failure(FileStatus::ReadOnly);
     const UniqueFd target = OpenTargetFolder(folder);
-    if (!target.Valid()) return Failure(FileStatus::Failed, errno);
+    if (!target.IsOpen()) return Failure(FileStatus::Failed, errno);
     const std::string folderPath = WithSlash(folder);
     if (VolumeOf(source.location.folder.Get()) == VolumeOf(target.Get())) {
         int error = 0;

@@ -21,7 +21,7 @@ UniqueFd WalkFolders(const std::string& folderPath, int flags)
     }
     UniqueFd folder(::open("/", flags));
     std::string_view rest(folderPath);
-    while (folder.Valid() && !rest.empty()) {
+    while (folder.IsOpen() && !rest.empty()) {
         const std::size_t slash = rest.find('/');
         const std::string_view part = rest.substr(0, slash);
         rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
@@ -54,7 +54,7 @@ FileLocation LocateFile(const std::string& path)
     }
     location.name = path.substr(slash + 1);
     location.folder = OpenFolderNoFollow(slash == 0 ? std::string("/") : path.substr(0, slash));
-    if (!location.folder.Valid()) location.error = errno;
+    if (!location.folder.IsOpen()) location.error = errno;
     return location;
 }
 

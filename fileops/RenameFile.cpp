@@ -25,7 +25,7 @@ FileOutcome RenameFile(const ScannedFile& file, const std::string& newName)
 {
     if (!IsPlainFileName(newName)) return Failure(FileStatus::BadName);
     const FileLocation location = LocateFile(file.path);
-    if (!location.folder.Valid()) return Failure(StatusFromError(location.error), location.error);
+    if (!location.folder.IsOpen()) return Failure(StatusFromError(location.error), location.error);
     const int folder = location.folder.Get();
     const CheckedFile opened = OpenCheckedFile(folder, location.name, file, O_PATH);
     if (opened.status != FileStatus::Done) return Failure(opened.status, opened.error);

@@ -29,7 +29,7 @@ UniqueFd OpenOrMakeFolder(int parent, const std::string& name, bool followLink)
 {
     const int flags = kFolderFlags | (followLink ? 0 : O_NOFOLLOW);
     UniqueFd folder(::openat(parent, name.c_str(), flags));
-    if (folder.Valid() || errno != ENOENT) return folder;
+    if (folder.IsOpen() || errno != ENOENT) return folder;
     if (::mkdirat(parent, name.c_str(), 0700) != 0 && errno != EEXIST) return UniqueFd();
     return UniqueFd(::openat(parent, name.c_str(), flags));
 }
@@ -39,7 +39,7 @@ UniqueFd OpenOwnTrashFolder(int parent, const std::string& name, uid_t uid)
 {
     UniqueFd folder = OpenOrMakeFolder(parent, name, false);
     struct stat info {};
-    if (!folder.Valid() || ::fstat(folder.Get(), &info) != 0 || info.st_uid != uid) return UniqueFd();
+    if (!folder.IsOpen() || ::fstat(folder.Get(), &info) != 0 || info.st_uid != uid) return UniqueFd();
     return folder;
 }
 
@@ -48,7 +48,7 @@ UniqueFd OpenOrMakeFolderPath(const std::string& path)
 {
     UniqueFd folder(::open("/", kFolderFlags));
     std::string_view rest(path);
-    while (folder.Valid() && !rest.empty()) {
+    while (folder.IsOpen() && !rest.empty()) {
         const std::size_t slash = rest.find('/');
         const std::string part(rest.substr(0, slash));
         rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
@@ -64,7 +64,7 @@ bool OpenTrashParts(int trash, const std::string& trashPath, std::string_view pa
 {
     files = OpenOrMakeFolder(trash, "files", false);
     info = OpenOrMakeFolder(trash, "info", false);
-    if (!files.Valid() || !info.Valid() || !(VolumeOf(files.Get()) == volume)) return false;
+    if (!files.IsOpen() || !info.IsOpen() || !(VolumeOf(files.Get()) == volume)) return false;
     filesPath = trashPath + "/files/";
     prefix = pathPrefix;
     return true;
@@ -117,10 +117,10 @@ std::optional<Trash::Can> Trash::OpenHomeTrash()
     const std::size_t slash = homeTrashPath_.rfind('/');
     if (homeTrashPath_.empty() || homeTrashPath_.front() != '/' || slash + 1 == homeTrashPath_.size()) return {};
     const UniqueFd parent = OpenOrMakeFolderPath(homeTrashPath_.substr(0, slash));
-    if (!parent.Valid()) return {};
+    if (!parent.IsOpen()) return {};
     homeVolume_ = VolumeOf(parent.Get());
     const UniqueFd trash = OpenOwnTrashFolder(parent.Get(), homeTrashPath_.substr(slash + 1), uid_);
-    if (!trash.Valid()) return {};
+    if (!trash.IsOpen()) return {};
     Can can;
     can.volume = VolumeOf(trash.Get());
     if (!OpenTrashParts(trash.Get(), homeTrashPath_, "", can.volume, can.files, can.info, can.filesPath,
@@ -138,19 +138,19 @@ std::optional<Trash::Can> Trash::OpenVolumeTrash(const std::string& path, const 
     std::string topPath = "/";
     VolumeKey current = VolumeOf(folder.Get());
     std::size_t start = 1;
-    for (std::size_t slash = path.find('/', start); folder.Valid() && slash != std::string::npos;
+    for (std::size_t slash = path.find('/', start); folder.IsOpen() && slash != std::string::npos;
          start = slash + 1, slash = path.find('/', start)) {
         const std::string part = path.substr(start, slash - start);
         if (part.empty()) continue;
         folder = UniqueFd(::openat(folder.Get(), part.c_str(), kFolderFlags | O_NOFOLLOW));
-        if (!folder.Valid()) return {};
+        if (!folder.IsOpen()) return {};
         const VolumeKey next = VolumeOf(folder.Get());
         if (next == current) continue;
         current = next;
         top = UniqueFd(::dup(folder.Get()));
         topPath = path.substr(0, slash + 1);
     }
-    if (!folder.Valid() || !top.Valid() || !(current == volume)) return {};
+    if (!folder.IsOpen() || !top.IsOpen() || !(current == volume)) return {};
 
     const std::string uid = std::to_string(uid_);
     const std::string topName = topPath.size() > 1 ? topPath.substr(0, topPath.size() - 1) : "";
@@ -161,14 +161,14 @@ std::optional<Trash::Can> Trash::OpenVolumeTrash(const std::string& path, const 
                               S_ISDIR(shared.st_mode) && (shared.st_mode & S_ISVTX) != 0;
     if (sharedUsable) {
         const UniqueFd sharedTrash(::openat(top.Get(), ".Trash", kFolderFlags | O_NOFOLLOW));
-        const UniqueFd trash = sharedTrash.Valid() ? OpenOwnTrashFolder(sharedTrash.Get(), uid, uid_) : UniqueFd();
-        if (trash.Valid() && OpenTrashParts(trash.Get(), topName + "/.Trash/" + uid, topPath, volume, can.files,
+        const UniqueFd trash = sharedTrash.IsOpen() ? OpenOwnTrashFolder(sharedTrash.Get(), uid, uid_) : UniqueFd();
+        if (trash.IsOpen() && OpenTrashParts(trash.Get(), topName + "/.Trash/" + uid, topPath, volume, can.files,
                                             can.info, can.filesPath, can.pathPrefix)) {
             return can;
         }
     }
     const UniqueFd trash = OpenOwnTrashFolder(top.Get(), ".Trash-" + uid, uid_);
-    if (trash.Valid() && OpenTrashParts(trash.Get(), topName + "/.Trash-" + uid, topPath, volume, can.files,
+    if (trash.IsOpen() && OpenTrashParts(trash.Get(), topName + "/.Trash-" + uid, topPath, volume, can.files,
                                         can.info, can.filesPath, can.pathPrefix)) {
         return can;
     }
@@ -203,7 +203,7 @@ const Trash::Can* Trash::CanFor(int folder, const std::string& path)
 FileOutcome Trash::Send(const ScannedFile& file)
 {
     const FileLocation location = LocateFile(file.path);
-    if (!location.folder.Valid()) return Failure(StatusFromError(location.error), location.error);
+    if (!location.folder.IsOpen()) return Failure(StatusFromError(location.error), location.error);
     const int folder = location.folder.Get();
     const CheckedFile opened = OpenCheckedFile(folder, location.name, file, O_PATH);
     if (opened.status != FileStatus::Done) return Failure(opened.status, opened.error);
@@ -217,7 +217,7 @@ FileOutcome Trash::Send(const ScannedFile& file)
         const std::string infoName = name + std::string(kInfoSuffix);
         UniqueFd info(::openat(can->info.Get(), infoName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                                0600));
-        if (!info.Valid()) {
+        if (!info.IsOpen()) {
             if (errno == EEXIST) continue;
             return Failure(FileStatus::Failed, errno);
         }

@@ -14,7 +14,7 @@
 
 #include "fileops/FileOutcome.h"
 #include "fileops/NoFollowPath.h"
-#include "fileops/UniqueFd.h"
+#include "scan/UniqueFd.h"
 
 namespace tallowmere {
 

@@ -32,7 +32,7 @@ std::string MakeUniqueFileName(const std::string& path)
 {
     const FileLocation location = LocateFile(path);
     // A folder that cannot be reached holds nothing that could be replaced.
-    if (!location.folder.Valid() || !IsTaken(location.folder.Get(), location.name)) return path;
+    if (!location.folder.IsOpen() || !IsTaken(location.folder.Get(), location.name)) return path;
     const std::string folderPath = GetFolderPath(path);
     for (int number = 1; number <= kMaxFileNumber; ++number) {
         const std::string candidate = NumberedFileName(location.name, number);

@@ -8,17 +8,6 @@ namespace tallowmere {
 
 namespace {
 
-// The modification time the scan saw, once its entries carry one.
-template <class Entry>
-int64_t ModifiedOf(const Entry& entry)
-{
-    if constexpr (requires { entry.lngModified; }) {
-        return static_cast<int64_t>(entry.lngModified);
-    } else {
-        return 0;
-    }
-}
-
 ResultRow MakeRow(const DuplicateEntry& entry, char decimalSeparator)
 {
     ResultRow row;
@@ -28,7 +17,8 @@ ResultRow MakeRow(const DuplicateEntry& entry, char decimalSeparator)
     row.sngSize = entry.sngSize;
     row.strSize = FormatSize(static_cast<int64_t>(entry.sngSize), decimalSeparator);
     row.lngGroup = entry.lngGroup;
-    row.lngModified = ModifiedOf(entry);
+    row.lngModified = entry.lngModified;
+    row.intRootLength = entry.intRootLength;
     row.visibleBand = GroupRowColour(entry.lngGroup);
     row.dataBand = row.visibleBand;
     return row;

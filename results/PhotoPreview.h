@@ -1,52 +1,47 @@
 #pragma once
 // The seam between the Step 3 panel and the decoding of photos. The panel asks for the photo of
-// a row; the photo is decoded off the window's thread at the viewer's size, and only the answer
-// to the latest request arrives. A decoder chain can replace DecodePhoto behind this class.
+// a row; the decoding chain (Qt's readers in this process, LibRaw and Magick++ in the helper
+// process) works off the window's thread at the viewer's size, and only the answer to the latest
+// request arrives.
 
 #include <QImage>
 #include <QObject>
 #include <QSize>
-#include <QThreadPool>
-#include <atomic>
+#include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 
 namespace tallowmere {
 
+class PreviewLoader;
+
 struct PhotoRequest {
-    std::string path;       // the row's "Full Path"
-    uint64_t expectedSize;  // the size the scan saw
-    QSize area;             // device pixels the picture is fitted into
+    std::string path;             // the row's "Full Path"
+    uint64_t expectedSize = 0;    // the size the scan saw
+    QSize area;                   // device pixels the picture is fitted into
+    std::size_t rootLength = 0;   // the search root's part of path (it may be a link the user chose)
 };
-
-struct DecodedPhoto {
-    QImage picture;   // fitted into the area, orientation tag applied; null on failure
-    QSize dimensions; // the photo's own width and height as shown
-};
-
-// Opens the file without following links, checks it is the regular file of the size the scan
-// saw, and decodes it no larger than the area. A null picture when any of this fails.
-DecodedPhoto DecodePhoto(const PhotoRequest& request);
 
 class PhotoPreview : public QObject {
     Q_OBJECT
 public:
     explicit PhotoPreview(QObject* parent = nullptr);
-    ~PhotoPreview() override;
 
     // Starts decoding; an earlier request that has not answered yet never will.
-    void Load(PhotoRequest request);
+    void Load(const PhotoRequest& request);
     // Drops every request that has not answered yet.
     void Cancel();
 
 signals:
+    // picture fitted into the area, orientation applied; dimensions: the photo's own size.
     void loaded(const QImage& picture, QSize dimensions);
     void failed();
 
 private:
-    std::shared_ptr<std::atomic<uint64_t>> latest_ = std::make_shared<std::atomic<uint64_t>>(0);
-    QThreadPool decoder_;
+    void OnPreviewReady(quint64 requestId, const QImage& picture, const QSize& dimensions);
+
+    PreviewLoader* loader_;
+    quint64 latest_ = 0;
 };
 
 }  // namespace tallowmere

@@ -62,6 +62,7 @@ struct ResultRow {
     uint64_t sngSize = 0;        // "SizeByte"
     int64_t lngGroup = 0;        // "Group"
     int64_t lngModified = 0;     // modification time the scan saw, ns since the epoch; 0 if unknown
+    uint32_t intRootLength = 0;  // leading bytes of the path that name its search root: no link below
     std::size_t nameStart = 0;   // where the file name starts in strFullPath (past the last '/')
     BandColour visibleBand = BandColour::White;  // cells 0 to 4; ClearResolved repaints them
     BandColour dataBand = BandColour::White;     // cells 5 to 7; keep the colour of the load

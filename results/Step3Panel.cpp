@@ -13,7 +13,8 @@
 #include <cmath>
 #include <exception>
 
-#include "fileops/OpenScannedFile.h"
+#include "scan/OpenPath.h"
+#include "scan/UniqueFd.h"
 #include "results/LoadResults.h"
 #include "results/ManageMenu.h"
 #include "results/PhotoDetails.h"
@@ -79,9 +80,9 @@ QString PathText(const std::string& path)
 }
 
 // The modification time of the directory entry, reached without following links.
-QString ModifiedOf(const std::string& path)
+QString ModifiedOf(const std::string& path, std::size_t rootLength)
 {
-    const UniqueFd entry = OpenWithoutLinks(path, O_PATH);
+    const UniqueFd entry(OpenWithoutLinks(path, rootLength, O_PATH | O_CLOEXEC));
     struct stat status {};
     if (!entry.IsOpen() || ::fstat(entry.Get(), &status) != 0) return QStringLiteral("Modified: ");
     const qint64 milliseconds = static_cast<qint64>(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1000000;
@@ -289,7 +290,7 @@ void Step3Panel::OnFocusedRowChanged(int row)
     if (!PathExists(focused.strFullPath)) return;
     lblFile->setPlainText(PathText(focused.strFullPath));
     lblFile->setAlignment(Qt::AlignCenter);
-    lblModified->setText(ModifiedOf(focused.strFullPath));
+    lblModified->setText(ModifiedOf(focused.strFullPath, focused.intRootLength));
     SetSelectedPhotoDetails();
 }
 
@@ -299,7 +300,7 @@ void Step3Panel::SetSelectedPhotoDetails()
     const ResultList& list = model_->List();
     if (!list.HasFocusedRow()) return;
     const ResultRow& focused = list.rows[static_cast<std::size_t>(list.focusedRow)];
-    preview_->Load(PhotoRequest{focused.strFullPath, focused.sngSize, GdViewer1->DeviceArea()});
+    preview_->Load(PhotoRequest{focused.strFullPath, focused.sngSize, GdViewer1->DeviceArea(), focused.intRootLength});
 }
 
 void Step3Panel::OnPhotoLoaded(const QImage& picture, QSize dimensions)

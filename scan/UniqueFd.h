@@ -30,10 +30,11 @@ public:
         fd_ = -1;
         return fd;
     }
-    void Reset()
+    // Closes the descriptor held and takes fd in its place.
+    void Reset(int fd = -1)
     {
         if (fd_ >= 0) close(fd_);
-        fd_ = -1;
+        fd_ = fd;
     }
 
 private:

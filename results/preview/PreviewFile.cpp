@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <string_view>
 
+#include "scan/OpenPath.h"
+
 namespace tallowmere {
 
 namespace {
@@ -37,16 +39,19 @@ bool IsExpectedRegularFile(int fd, uint64_t expectedSize)
     return true;
 }
 
-UniqueFd OpenPreviewFile(const std::string& path, uint64_t expectedSize)
+UniqueFd OpenPreviewFile(const std::string& path, uint64_t expectedSize, std::size_t rootLength)
 {
     if (path.empty()) {
         errno = ENOENT;
         return {};
     }
-    UniqueFd folder(open(path.front() == '/' ? "/" : ".", kFolderFlags & ~O_NOFOLLOW));
+    const bool hasRoot = rootLength > 0 && rootLength < path.size();
+    const std::string start = hasRoot ? path.substr(0, rootLength) : std::string(path.front() == '/' ? "/" : ".");
+    UniqueFd folder(OpenPath(start, kFolderFlags & ~O_NOFOLLOW));
     if (!folder.IsOpen()) return {};
 
     std::string_view rest(path);
+    if (hasRoot) rest.remove_prefix(rootLength);
     while (true) {
         while (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
         const std::size_t slash = rest.find('/');

@@ -79,13 +79,13 @@ quint64 PreviewLoader::Request(const QString& path, qint64 expectedSize, QSize t
     return Request(QFile::encodeName(path).toStdString(), expectedSize, targetSize);
 }
 
-quint64 PreviewLoader::Request(const std::string& path, qint64 expectedSize, QSize targetSize)
+quint64 PreviewLoader::Request(const std::string& path, qint64 expectedSize, QSize targetSize, std::size_t rootLength)
 {
     const quint64 id = ++nextId_;
     latest_ = id;
     {
         const std::lock_guard lock(mutex_);
-        pending_ = Job{id, path, expectedSize, targetSize};
+        pending_ = Job{id, path, expectedSize, targetSize, rootLength};
     }
     wake_.notify_one();
     return id;
@@ -124,7 +124,7 @@ PreviewPicture PreviewLoader::Load(const Job& job)
     if (job.expectedSize < 0 || target.width() <= 0 || target.height() <= 0 || target.width() > kLargestTarget ||
         target.height() > kLargestTarget)
         return {};
-    const UniqueFd photo = OpenPreviewFile(job.path, static_cast<uint64_t>(job.expectedSize));
+    const UniqueFd photo = OpenPreviewFile(job.path, static_cast<uint64_t>(job.expectedSize), job.rootLength);
     if (!photo.IsOpen()) return {};
 
     const PhotoKind kind = DetectPhotoKind(ReadHead(photo.Get()), job.path);

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QObject>
 #include <QSize>
+#include <cstddef>
 #include <QString>
 #include <QStringList>
 
@@ -40,7 +41,7 @@ public:
     // Asks for the preview of the file at path (exact bytes of its name) that the scan saw with
     // expectedSize bytes, fitted into targetSize. Returns the request's id, which PreviewReady
     // carries. Older requests are dropped.
-    quint64 Request(const std::string& path, qint64 expectedSize, QSize targetSize);
+    quint64 Request(const std::string& path, qint64 expectedSize, QSize targetSize, std::size_t rootLength = 0);
     quint64 Request(const QString& path, qint64 expectedSize, QSize targetSize);
 
     // Drops every request made so far: none of them is reported.
@@ -61,6 +62,7 @@ private:
         std::string path;
         qint64 expectedSize = 0;
         QSize targetSize;
+        std::size_t rootLength = 0;  // the search root's part of path, opened as named
     };
 
     void Work();

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QTableView>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
@@ -481,11 +482,17 @@ private slots:
         const std::string path = tree.Path("big.jpg");
         QVERIFY(picture.save(QString::fromStdString(path), "JPG"));
         const auto size = static_cast<uint64_t>(std::filesystem::file_size(path));
-        const DecodedPhoto photo = DecodePhoto(PhotoRequest{path, size, QSize(217, 177)});
-        QCOMPARE(photo.dimensions, QSize(4000, 3000));
-        QCOMPARE(photo.picture.width(), 217);
-        QVERIFY(std::abs(photo.picture.height() - 163) <= 1);
-        QVERIFY(DecodePhoto(PhotoRequest{path, size + 1, QSize(217, 177)}).picture.isNull());
+        PhotoPreview preview;
+        QSignalSpy loaded(&preview, &PhotoPreview::loaded);
+        QSignalSpy failed(&preview, &PhotoPreview::failed);
+        preview.Load(PhotoRequest{path, size, QSize(217, 177)});
+        QVERIFY(loaded.wait(10000));
+        const auto picture = loaded.at(0).at(0).value<QImage>();
+        QCOMPARE(loaded.at(0).at(1).toSize(), QSize(4000, 3000));
+        QCOMPARE(picture.width(), 217);
+        QVERIFY(std::abs(picture.height() - 163) <= 1);
+        preview.Load(PhotoRequest{path, size + 1, QSize(217, 177)});  // not the size the scan saw
+        QVERIFY(failed.wait(10000));
     }
 };
 
