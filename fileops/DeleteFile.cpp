@@ -17,7 +17,7 @@ FileOutcome SendToRecycleBin(const ScannedFile& file, Trash& trash)
 
 FileOutcome DeleteFilePermanently(const ScannedFile& file)
 {
-    const FileLocation location = LocateFile(file.path);
+    const FileLocation location = LocateFile(file.path, file.rootLength);
     if (!location.folder.IsOpen()) return Failure(StatusFromError(location.error), location.error);
     const int folder = location.folder.Get();
     const CheckedFile opened = OpenCheckedFile(folder, location.name, file, O_PATH);

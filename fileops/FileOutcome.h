@@ -1,6 +1,7 @@
 #pragma once
 // What a file operation is given (the file as the scan saw it) and what it gives back.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@ struct ScannedFile {
     std::string path;                      // absolute, raw bytes
     uint64_t size = 0;
     std::optional<int64_t> modifiedNs;     // modification time in ns since the epoch; unchecked when unknown
+    std::size_t rootLength = 0;            // leading bytes naming the search root, which may be a link
 };
 
 enum class FileStatus {

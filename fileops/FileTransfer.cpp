@@ -180,7 +180,7 @@ struct Source {
 Source OpenSource(const ScannedFile& file, int flags)
 {
     Source source;
-    source.location = LocateFile(file.path);
+    source.location = LocateFile(file.path, file.rootLength);
     if (!source.location.folder.IsOpen()) {
         source.failure = Failure(StatusFromError(source.location.error), source.location.error);
         return source;

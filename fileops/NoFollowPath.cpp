@@ -3,8 +3,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string_view>
+
+#include "scan/OpenPath.h"
 
 namespace tallowmere {
 
@@ -44,7 +47,7 @@ UniqueFd OpenTargetFolder(const std::string& folderPath)
     return WalkFolders(folderPath, kFolderFlags);
 }
 
-FileLocation LocateFile(const std::string& path)
+FileLocation LocateFile(const std::string& path, std::size_t rootLength)
 {
     FileLocation location;
     const std::size_t slash = path.rfind('/');
@@ -53,7 +56,12 @@ FileLocation LocateFile(const std::string& path)
         return location;
     }
     location.name = path.substr(slash + 1);
-    location.folder = OpenFolderNoFollow(slash == 0 ? std::string("/") : path.substr(0, slash));
+    const std::string folderPath = slash == 0 ? std::string("/") : path.substr(0, slash);
+    // A search root the user named through a link is opened as named; nothing below it may be a link.
+    location.folder = rootLength > 0 && rootLength <= slash + 1
+                          ? UniqueFd(OpenWithoutLinks(folderPath, std::min(rootLength, folderPath.size()),
+                                                      O_PATH | O_DIRECTORY | O_CLOEXEC))
+                          : OpenFolderNoFollow(folderPath);
     if (!location.folder.IsOpen()) location.error = errno;
     return location;
 }

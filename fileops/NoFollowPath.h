@@ -3,6 +3,7 @@
 // folder from "/" down with O_NOFOLLOW, and the operations then act with *at() calls on the
 // descriptor of the file's own folder. Paths of any length work, one name at a time.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -24,7 +25,9 @@ struct FileLocation {
     std::string name;
     int error = 0;  // errno when the folder could not be reached or the path has no file name
 };
-FileLocation LocateFile(const std::string& path);
+// rootLength: the leading bytes of path that name the search root the scan found the file under
+// (the user may have named a link there); 0 refuses a link anywhere on the path.
+FileLocation LocateFile(const std::string& path, std::size_t rootLength = 0);
 
 // The mount a descriptor lies on; a rename between two different mounts cannot work.
 struct VolumeKey {

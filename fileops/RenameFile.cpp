@@ -24,7 +24,7 @@ std::string RenamedFileName(const std::string& fileName, const std::string& type
 FileOutcome RenameFile(const ScannedFile& file, const std::string& newName)
 {
     if (!IsPlainFileName(newName)) return Failure(FileStatus::BadName);
-    const FileLocation location = LocateFile(file.path);
+    const FileLocation location = LocateFile(file.path, file.rootLength);
     if (!location.folder.IsOpen()) return Failure(StatusFromError(location.error), location.error);
     const int folder = location.folder.Get();
     const CheckedFile opened = OpenCheckedFile(folder, location.name, file, O_PATH);

@@ -202,7 +202,7 @@ const Trash::Can* Trash::CanFor(int folder, const std::string& path)
 
 FileOutcome Trash::Send(const ScannedFile& file)
 {
-    const FileLocation location = LocateFile(file.path);
+    const FileLocation location = LocateFile(file.path, file.rootLength);
     if (!location.folder.IsOpen()) return Failure(StatusFromError(location.error), location.error);
     const int folder = location.folder.Get();
     const CheckedFile opened = OpenCheckedFile(folder, location.name, file, O_PATH);

@@ -44,6 +44,34 @@ TEST(DeleteFilePermanentlyTest, WorksBelowPathsLongerThanPathMax)
     EXPECT_EQ(DeleteFilePermanently(scanned).status, FileStatus::Missing);
 }
 
+// A search root the user named through a link is followed; a link below the root never is.
+TEST(DeleteFilePermanentlyTest, ARootNamedThroughALinkIsFollowedButNothingBelowIt)
+{
+    TempTree tree;
+    const std::string real = tree.File("real/album/a.jpg", "data");
+    const std::string root = tree.Path("root");
+    ASSERT_EQ(::symlink(tree.Path("real").c_str(), root.c_str()), 0);
+    const std::string throughRoot = root + "/album/a.jpg";
+    const std::size_t rootLength = root.size() + 1;  // "…/root/"
+
+    EXPECT_EQ(DeleteFilePermanently(ScannedFile{throughRoot, 4, std::nullopt, 0}).status, FileStatus::Changed);
+    EXPECT_TRUE(Exists(real));
+
+    const std::string inner = tree.Path("real/inner");
+    ASSERT_EQ(::symlink(tree.Path("real/album").c_str(), inner.c_str()), 0);
+    EXPECT_EQ(DeleteFilePermanently(ScannedFile{root + "/inner/a.jpg", 4, std::nullopt, rootLength}).status,
+              FileStatus::Changed);
+    EXPECT_TRUE(Exists(real));
+
+    EXPECT_EQ(DeleteFilePermanently(ScannedFile{throughRoot, 4, std::nullopt, rootLength}).status, FileStatus::Done);
+    EXPECT_FALSE(Exists(real));
+
+    const std::string top = tree.File("real/top.jpg", "top");
+    EXPECT_EQ(DeleteFilePermanently(ScannedFile{root + "/top.jpg", 3, std::nullopt, rootLength}).status,
+              FileStatus::Done);
+    EXPECT_FALSE(Exists(top));
+}
+
 TEST(DeleteFilePermanentlyTest, RefusesReadOnlyFilesEvenForRoot)
 {
     TempTree tree;
