@@ -358,7 +358,7 @@ private slots:
         QTest::newRow("letter case only") << "img_0001" << "img_0001.JPG";
         QTest::newRow("taken name") << "taken" << "";
         QTest::newRow("slash pasted") << "../escape" << "";
-        QTest::newRow("parent folder") << ".." << "";
+        QTest::newRow("dots stay a name in the folder") << ".." << "...JPG";
     }
     void RenameKeepsTheExtensionAndNeverReplaces()
     {
