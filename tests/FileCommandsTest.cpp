@@ -313,7 +313,8 @@ private slots:
         Bench bench;
         const std::string a = bench.tree.File("a/pic.jpg", Content('p'));
         const std::string readOnly = bench.tree.File("b/pic.jpg", Content('p'));
-        const std::string plain = bench.tree.File("c/pic.jpg", Content('p'));
+        // A name with a leading dash, a newline and a byte that is not UTF-8 moves exactly.
+        const std::string plain = bench.tree.File("c/-p\nq \xff.jpg", Content('p'));
         const std::string target = bench.tree.Folder("target");
         bench.Load({{a, 0}, {readOnly, 0}, {plain, 0}});
         ::chmod(readOnly.c_str(), 0444);
@@ -332,8 +333,9 @@ private slots:
         bench.commands.MoveSelectedFiles();
         QCOMPARE(bench.prompter.informations, QStringList({"Files successfully moved!"}));
         QVERIFY(bench.RowOf(plain).isManaged && !bench.RowOf(readOnly).isManaged);
-        QCOMPARE(ReadAll(target + "pic.jpg"), Content('p'));
-        QVERIFY(!Exists(target + "pic(1).jpg"));
+        QCOMPARE(ReadAll(target + "-p\nq \xff.jpg"), Content('p'));
+        QVERIFY(!Exists(plain));
+        QVERIFY(!Exists(target + "pic.jpg"));
     }
 
     void ACancelledPickerChangesNothing()
