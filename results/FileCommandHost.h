@@ -1,5 +1,5 @@
 #pragma once
-// What the file commands need of the Step 3 panel: the lock of Part 2.5, the summary line, the
+// What the file commands need of the Step 3 panel: the lock around long work, the summary line, the
 // status line, the progress bar under the list with the busy picture over it, and a chance to
 // process the window's events. The panel implements it; tests record it.
 
