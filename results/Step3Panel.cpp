@@ -179,6 +179,31 @@ void Step3Panel::ShowBusy(QLabel* picture)
     }
 }
 
+void Step3Panel::ShowBusyPicture(const QString& pictureName)
+{
+    rptDuplicate->hide();
+    QLabel* picture = nullptr;
+    for (QLabel* busy : {imgDeletingFiles, imgMovingFiles, imgCopying}) {
+        if (busy->objectName() == pictureName) picture = busy;
+    }
+    ShowBusy(picture);
+    ProgressBarList->setValue(0);
+    ProgressBarList->show();
+}
+
+void Step3Panel::SetBusyProgress(double percent)
+{
+    const int shown = static_cast<int>(std::lround(std::clamp(percent, 0.0, 100.0)));
+    if (ProgressBarList->value() != shown) ProgressBarList->setValue(shown);
+}
+
+void Step3Panel::HideBusyPicture()
+{
+    ProgressBarList->hide();
+    ShowBusy(nullptr);
+    rptDuplicate->show();
+}
+
 void Step3Panel::EmptyPreviewTexts()
 {
     lblFile->clear();

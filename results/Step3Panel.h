@@ -61,6 +61,12 @@ public:
     // off, neither the Manage button nor a click on the list switches them on again.
     void SetCommandsEnabled(bool isEnabled);
 
+    // Long file work: the list hidden behind a busy picture ("imgDeletingFiles", "imgCopying",
+    // "imgMovingFiles") with the progress bar under it at 0; then the list back again.
+    void ShowBusyPicture(const QString& pictureName);
+    void SetBusyProgress(double percent);
+    void HideBusyPicture();
+
     // The rows, for the file commands.
     ResultTableModel& Model() const { return *model_; }
 

@@ -3,6 +3,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+
 namespace tallowmere {
 
 class UniqueFd {
@@ -35,6 +37,14 @@ public:
     {
         if (fd_ >= 0) close(fd_);
         fd_ = fd;
+    }
+
+    // Closes now and returns close(2)'s errno (0 when it succeeded): a late write error shows here.
+    int Close()
+    {
+        if (fd_ < 0) return 0;
+        const int result = ::close(Release());
+        return result == 0 ? 0 : errno;
     }
 
 private:

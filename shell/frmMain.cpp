@@ -9,7 +9,11 @@
 #include <QPointer>
 #include <QScreen>
 
+#include "results/FileCommandDialogs.h"
+#include "results/FileCommands.h"
+#include "results/ManageMenuRules.h"
 #include "results/Step3Panel.h"
+#include "shell/Step3CommandHost.h"
 #include "scan/RunScan.h"
 #include "setup/IniFile.h"
 #include "setup/LoadSettings.h"
@@ -88,6 +92,31 @@ void frmMain::CreateFrame()
     FillWith(*picbottom, kToolbarBlue);
 
     picbottomStatus = new StatusBar(this);
+    CreateFileCommands();
+}
+
+void frmMain::CreateFileCommands()
+{
+    fileDialogs_ = std::make_unique<WindowFileCommandDialogs>(images_, prompter_);
+    commandHost_ = std::make_unique<Step3CommandHost>(*this, *picStep3, picbottomStatus->Step3(), *session_);
+    fileCommands_ = std::make_unique<FileCommands>(picStep3->Model(), prompter_, *fileDialogs_, *commandHost_);
+    connect(picStep3, &Step3Panel::fileCommand, this, &frmMain::RunFileCommand);
+}
+
+void frmMain::RunFileCommand(int item)
+{
+    FileCommands& commands = *fileCommands_;
+    switch (static_cast<ManageItem>(item)) {
+    case ManageItem::mnuOpenFolderFile: commands.OpenContainingFolder(); break;
+    case ManageItem::mnuRenameFile: commands.RenameThisFile(); break;
+    case ManageItem::mnuDeleteFile: commands.DeleteThisFile(); break;
+    case ManageItem::mnuExportClipboard: commands.ExportToClipboard(); break;
+    case ManageItem::mnuExportTxt: commands.ExportToFile(); break;
+    case ManageItem::mnuCopySelectedFiles: commands.CopySelectedFiles(); break;
+    case ManageItem::mnuMoveSelectedFilesFolder: commands.MoveSelectedFiles(); break;
+    case ManageItem::mnuDeleteSelectedFiles: commands.DeleteSelectedFiles(); break;
+    default: break;
+    }
 }
 
 void frmMain::CreateMenu()
@@ -328,6 +357,11 @@ void frmMain::closeEvent(QCloseEvent* event)
     if (picStep3->IsLoading()) {
         // The list being built is on the stack below us; the window closes when it is done.
         isCloseDeferred_ = true;
+        event->ignore();
+        return;
+    }
+    if (fileCommands_->IsBusy()) {
+        // A file command is on the stack below us: closing now would leave its files half done.
         event->ignore();
         return;
     }

@@ -16,7 +16,10 @@ class QMenu;
 
 namespace tallowmere {
 
+class FileCommands;
 class Prompter;
+class Step3CommandHost;
+class WindowFileCommandDialogs;
 class Step1Panel;
 class Step2Panel;
 class Step3Panel;
@@ -73,9 +76,14 @@ private:
     void RequestStop();
     void OpenSettings();
     void OpenAbout();
+    void CreateFileCommands();
+    void RunFileCommand(int item);
 
     Prompter& prompter_;
     frmImage images_;
+    std::unique_ptr<WindowFileCommandDialogs> fileDialogs_;
+    std::unique_ptr<Step3CommandHost> commandHost_;
+    std::unique_ptr<FileCommands> fileCommands_;
     Toolbar* picToolbar;
     Step1Panel* picStep1;
     Step2Panel* picStep2;

@@ -1,0 +1,22 @@
+#include "results/FileCommandDialogs.h"
+
+#include "results/frmDelete.h"
+#include "results/frmRename.h"
+
+namespace tallowmere {
+
+std::optional<DeleteMode> WindowFileCommandDialogs::AskDeleteMode(QWidget* parent)
+{
+    frmDelete dialog(images_, parent);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.Mode();
+}
+
+std::optional<QString> WindowFileCommandDialogs::AskNewName(QWidget* parent, const QString& strOldName)
+{
+    frmRename dialog(images_, prompter_, strOldName, parent);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.TypedName();
+}
+
+}  // namespace tallowmere

@@ -1,0 +1,79 @@
+#pragma once
+// The Manage menu's file commands: one call per command. They read the rows of the results
+// list, ask through the prompter and the dialog seam, change the files through fileops/, mark
+// the rows they dealt with as managed and refresh the summary line. Batches lock the Step 3
+// commands while they run, show their busy picture and progress and report once, and only when
+// at least one file succeeded; single-file commands report each outcome.
+
+#include <QString>
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+#include "fileops/FileOutcome.h"
+#include "results/DeleteMode.h"
+
+namespace tallowmere {
+
+class FileCommandDialogs;
+class FileCommandHost;
+class Prompter;
+class ResultTableModel;
+struct ResultRow;
+
+class FileCommands {
+public:
+    FileCommands(ResultTableModel& model, Prompter& prompter, FileCommandDialogs& dialogs, FileCommandHost& host);
+
+    // True while a command runs (it may be yielding); every command returns at once meanwhile.
+    bool IsBusy() const { return isBusy_; }
+
+    void DeleteThisFile();         // mnuDeleteFile: the focused row
+    void DeleteSelectedFiles();    // mnuDeleteSelectedFiles
+    void CopySelectedFiles();      // mnuCopySelectedFiles
+    void MoveSelectedFiles();      // mnuMoveSelectedFilesFolder
+    void RenameThisFile();         // mnuRenameFile: the focused row
+    void ExportToClipboard();      // mnuExportClipboard
+    void ExportToFile();           // mnuExportTxt
+    void OpenContainingFolder();   // mnuOpenFolderFile: the focused row
+
+private:
+    enum class Transfer { Copy, Move };
+    enum class ExportTarget { Clipboard, TextFile };
+
+    // The selected rows as the batches get them: list positions and the files they name.
+    struct SelectedFiles {
+        std::vector<std::size_t> positions;
+        std::vector<ScannedFile> files;
+    };
+
+    class BusyScope;
+    class Step3Lock;
+    class ProgressScope;
+
+    std::optional<std::size_t> FocusedPosition() const;
+    SelectedFiles CollectSelectedFiles(bool checkTime) const;
+    bool MarkSucceeded(const std::vector<std::size_t>& positions, const std::vector<FileOutcome>& outcomes);
+    bool IsStillRow(std::size_t position, const ScannedFile& file) const;
+
+    void RemoveFocusedFile(DeleteMode mode, std::size_t position, const ScannedFile& file);
+    void RemoveSelectedFiles(DeleteMode mode);
+    void TransferSelected(Transfer transfer);
+    void TransferSelectedFiles(Transfer transfer, const std::string& folder);
+    void Export(ExportTarget target);
+    void ExportDuplicateList(ExportTarget target);
+    void ReportExport(const QString& text);
+    void ReportExportFailure();
+
+    ResultTableModel& model_;
+    Prompter& prompter_;
+    FileCommandDialogs& dialogs_;
+    FileCommandHost& host_;
+    bool isBusy_ = false;
+};
+
+// The file as the scan listed it, for an operation on the row's file. The modification time is
+// checked before a delete or a move; 0 means the scan did not record it.
+ScannedFile ScannedFileOf(const ResultRow& row, bool checkTime);
+
+}  // namespace tallowmere
