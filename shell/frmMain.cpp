@@ -50,8 +50,8 @@ std::string LocalPath(const QString& path) { return QFile::encodeName(path).toSt
 
 }  // namespace
 
-frmMain::frmMain(const QString& configHome, Prompter& prompter, QWidget* parent)
-    : QWidget(parent), prompter_(prompter), settingsFolder_(setLogPath(LocalPath(configHome)))
+frmMain::frmMain(const QString& configHome, Prompter& prompter, QWidget* parent, FileCommandDialogs* fileDialogs)
+    : QWidget(parent), prompter_(prompter), fileDialogs_(fileDialogs), settingsFolder_(setLogPath(LocalPath(configHome)))
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Tallowmere"));
@@ -97,7 +97,10 @@ void frmMain::CreateFrame()
 
 void frmMain::CreateFileCommands()
 {
-    fileDialogs_ = std::make_unique<WindowFileCommandDialogs>(images_, prompter_);
+    if (!fileDialogs_) {
+        windowDialogs_ = std::make_unique<WindowFileCommandDialogs>(images_, prompter_);
+        fileDialogs_ = windowDialogs_.get();
+    }
     commandHost_ = std::make_unique<Step3CommandHost>(*this, *picStep3, picbottomStatus->Step3(), *session_);
     fileCommands_ = std::make_unique<FileCommands>(picStep3->Model(), prompter_, *fileDialogs_, *commandHost_);
     connect(picStep3, &Step3Panel::fileCommand, this, &frmMain::RunFileCommand);

@@ -16,6 +16,7 @@ class QMenu;
 
 namespace tallowmere {
 
+class FileCommandDialogs;
 class FileCommands;
 class Prompter;
 class Step3CommandHost;
@@ -31,7 +32,9 @@ class frmMain : public QWidget {
     Q_OBJECT
 public:
     // configHome: the folder that holds the program's settings folder "Tallowmere".
-    frmMain(const QString& configHome, Prompter& prompter, QWidget* parent = nullptr);
+    // fileDialogs: how the delete and rename dialogs are asked; the real dialogs when null.
+    frmMain(const QString& configHome, Prompter& prompter, QWidget* parent = nullptr,
+            FileCommandDialogs* fileDialogs = nullptr);
     ~frmMain() override;
 
     void ShowStep1();
@@ -81,7 +84,8 @@ private:
 
     Prompter& prompter_;
     frmImage images_;
-    std::unique_ptr<WindowFileCommandDialogs> fileDialogs_;
+    std::unique_ptr<WindowFileCommandDialogs> windowDialogs_;
+    FileCommandDialogs* fileDialogs_;
     std::unique_ptr<Step3CommandHost> commandHost_;
     std::unique_ptr<FileCommands> fileCommands_;
     Toolbar* picToolbar;

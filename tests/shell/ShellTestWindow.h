@@ -11,6 +11,7 @@
 #include "setup/Step1Panel.h"
 #include "shell/frmMain.h"
 #include "support/FindChild.h"
+#include "support/ScriptedFileCommands.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempTree.h"
 
@@ -19,7 +20,7 @@ namespace tallowmere::testing {
 class ShellTestWindow {
 public:
     ShellTestWindow()
-        : window(std::make_unique<frmMain>(QString::fromStdString(configHome.Root()), prompter))
+        : window(std::make_unique<frmMain>(QString::fromStdString(configHome.Root()), prompter, nullptr, &fileDialogs))
     {
         window->show();
     }
@@ -48,6 +49,7 @@ public:
 
     TempTree configHome;
     ScriptedPrompter prompter;
+    ScriptedFileCommandDialogs fileDialogs;
     std::unique_ptr<frmMain> window;
 };
 

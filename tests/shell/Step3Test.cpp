@@ -14,9 +14,11 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
 #include <vector>
 
+#include "results/DeleteMode.h"
 #include "results/PhotoDetails.h"
 #include "results/PhotoPreview.h"
 #include "results/PhotoViewer.h"
@@ -354,6 +356,37 @@ private slots:
         QCOMPARE(step3.Enabled(), ruleB);
         step3.Press(Qt::LeftButton, 2);
         QCOMPARE(step3.Enabled(), AllItems(true));
+    }
+
+    // The Manage menu reaches the file commands: the ticked copies go, their originals stay, and
+    // the rows they dealt with are struck through; the list exports to a file.
+    void manageMenuRunsTheFileCommands()
+    {
+        ShellTestWindow window;
+        TempTree tree;
+        const Step3 step3{window};
+        ScanAndFix(window, ThreeGroups(tree));
+        std::vector<std::string> ticked;
+        std::vector<std::string> kept;
+        for (int n = 0; n < step3.Rows(); ++n) (step3.IsTicked(n) ? ticked : kept).push_back(step3.Row(n).strFullPath);
+        QVERIFY(!ticked.empty());
+
+        window.fileDialogs.deleteModes.push_back(DeleteMode::Permanent);
+        step3.Item("mnuDeleteSelectedFiles").trigger();
+        for (const std::string& path : ticked) QVERIFY2(!std::filesystem::exists(path), path.c_str());
+        for (const std::string& path : kept) QVERIFY2(std::filesystem::exists(path), path.c_str());
+        for (int n = 0; n < step3.Rows(); ++n) {
+            const bool wasTicked = std::find(ticked.begin(), ticked.end(), step3.Row(n).strFullPath) != ticked.end();
+            QCOMPARE(step3.Row(n).isManaged, wasTicked);
+        }
+        QVERIFY(!Child<PictureButton>(*window, "imgStep1")->isHidden());
+        QVERIFY(Child<PictureButton>(*window, "imgStep1")->isEnabled());  // unlocked after the batch
+
+        const std::string exported = tree.Path("list.txt");
+        window.prompter.saveNames.push_back(QString::fromStdString(exported));
+        step3.Item("mnuExportTxt").trigger();
+        QVERIFY(std::filesystem::exists(exported));
+        QVERIFY(std::filesystem::file_size(exported) > 0);
     }
 
     void longWorkLocksTheCommands()
