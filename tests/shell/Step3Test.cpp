@@ -520,10 +520,10 @@ private slots:
         QSignalSpy failed(&preview, &PhotoPreview::failed);
         preview.Load(PhotoRequest{path, size, QSize(217, 177)});
         QVERIFY(loaded.wait(10000));
-        const auto picture = loaded.at(0).at(0).value<QImage>();
+        const auto shown = loaded.at(0).at(0).value<QImage>();
         QCOMPARE(loaded.at(0).at(1).toSize(), QSize(4000, 3000));
-        QCOMPARE(picture.width(), 217);
-        QVERIFY(std::abs(picture.height() - 163) <= 1);
+        QCOMPARE(shown.width(), 217);
+        QVERIFY(std::abs(shown.height() - 163) <= 1);
         preview.Load(PhotoRequest{path, size + 1, QSize(217, 177)});  // not the size the scan saw
         QVERIFY(failed.wait(10000));
     }
