@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <string_view>
 
 #include "scan/OpenPath.h"
 
@@ -15,36 +14,16 @@ namespace {
 
 constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
 
-// Opens an absolute folder path one name at a time, so its length is not limited.
-UniqueFd WalkFolders(const std::string& folderPath, int flags)
-{
-    if (folderPath.empty() || folderPath.front() != '/') {
-        errno = EINVAL;
-        return UniqueFd();
-    }
-    UniqueFd folder(::open("/", flags));
-    std::string_view rest(folderPath);
-    while (folder.IsOpen() && !rest.empty()) {
-        const std::size_t slash = rest.find('/');
-        const std::string_view part = rest.substr(0, slash);
-        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
-        if (part.empty() || part == ".") continue;
-        // A link is no folder for O_DIRECTORY | O_NOFOLLOW: the open fails with ENOTDIR or ELOOP.
-        folder = UniqueFd(::openat(folder.Get(), std::string(part).c_str(), flags));
-    }
-    return folder;
-}
-
 }  // namespace
 
 UniqueFd OpenFolderNoFollow(const std::string& folderPath)
 {
-    return WalkFolders(folderPath, kFolderFlags | O_NOFOLLOW);
+    return UniqueFd(OpenWithoutLinks(folderPath, 0, kFolderFlags));
 }
 
 UniqueFd OpenTargetFolder(const std::string& folderPath)
 {
-    return WalkFolders(folderPath, kFolderFlags);
+    return UniqueFd(OpenPath(folderPath, kFolderFlags));
 }
 
 FileLocation LocateFile(const std::string& path, std::size_t rootLength)
@@ -58,10 +37,8 @@ FileLocation LocateFile(const std::string& path, std::size_t rootLength)
     location.name = path.substr(slash + 1);
     const std::string folderPath = slash == 0 ? std::string("/") : path.substr(0, slash);
     // A search root the user named through a link is opened as named; nothing below it may be a link.
-    location.folder = rootLength > 0 && rootLength <= slash + 1
-                          ? UniqueFd(OpenWithoutLinks(folderPath, std::min(rootLength, folderPath.size()),
-                                                      O_PATH | O_DIRECTORY | O_CLOEXEC))
-                          : OpenFolderNoFollow(folderPath);
+    const std::size_t folderRootLength = rootLength <= slash + 1 ? std::min(rootLength, folderPath.size()) : 0;
+    location.folder = UniqueFd(OpenWithoutLinks(folderPath, folderRootLength, kFolderFlags));
     if (!location.folder.IsOpen()) location.error = errno;
     return location;
 }
