@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QStyle>
 #include <algorithm>
 
 #include "results/ResultRow.h"
@@ -11,12 +12,25 @@
 
 namespace tallowmere {
 
+namespace {
+
+// The widest texts of the Size column: the longest byte count and the longest figure of a unit.
+const QStringList kWidestSizes = {QStringLiteral("1023 bytes"), QStringLiteral("999.99 TB")};
+
+}  // namespace
+
 ResultListView::ResultListView(ResultTableModel& model, QWidget* parent) : QTableView(parent)
 {
     setObjectName(QStringLiteral("rptDuplicate"));
     setModel(&model);
-    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current) { emit focusedRowChanged(current.isValid() ? current.row() : -1); });
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
+        // The list can make a row current without selecting it (when it takes the focus after a
+        // load): the focused row is always the one drawn selected, since the commands act on it.
+        if (current.isValid() && !selectionModel()->isRowSelected(current.row(), QModelIndex())) {
+            selectionModel()->select(current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        }
+        emit focusedRowChanged(current.isValid() ? current.row() : -1);
+    });
 }
 
 void ResultListView::SetupResultColumns()
@@ -52,17 +66,35 @@ void ResultListView::SetupResultColumns()
         columns->resizeSection(column, width);
         setColumnHidden(column, width == 0);
     }
+    columns->resizeSection(static_cast<int>(ResultColumn::Size), SizeColumnWidth());
+}
+
+int ResultListView::SizeColumnWidth() const
+{
+    // A cell's text keeps a margin on each side and the grid line takes a pixel.
+    const int margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 1;
+    int widest = 0;
+    for (const QString& text : kWidestSizes) widest = std::max(widest, fontMetrics().horizontalAdvance(text));
+    return std::max(kResultColumns[static_cast<std::size_t>(ResultColumn::Size)].width, widest + margins);
 }
 
 void ResultListView::SetPathColumnWidth(int pixels)
 {
-    horizontalHeader()->resizeSection(static_cast<int>(ResultColumn::Path), std::max(pixels, 0));
+    // The pixels the Size column needs beyond its design width come out of the Path column.
+    const int sizeExtra =
+        columnWidth(static_cast<int>(ResultColumn::Size)) - kResultColumns[static_cast<std::size_t>(ResultColumn::Size)].width;
+    horizontalHeader()->resizeSection(static_cast<int>(ResultColumn::Path), std::max(pixels - sizeExtra, 0));
 }
 
 int ResultListView::FocusedRow() const
 {
     const QModelIndex current = currentIndex();
     return current.isValid() ? current.row() : -1;
+}
+
+void ResultListView::SetFocusedRow(int row)
+{
+    setCurrentIndex(model()->index(row, static_cast<int>(ResultColumn::FileName)));
 }
 
 void ResultListView::mousePressEvent(QMouseEvent* event)

@@ -17,9 +17,14 @@ public:
 
     // SetupResultColumns: captions and widths of the eight columns, once at start-up.
     void SetupResultColumns();
+    // The Path column takes the pixels given, less what the Size column needs beyond its design width.
     void SetPathColumnWidth(int pixels);
+    // Wide enough for the longest size text in the list's font.
+    int SizeColumnWidth() const;
     // The focused row's position; negative for none.
     int FocusedRow() const;
+    // Makes the row current, drawn selected.
+    void SetFocusedRow(int row);
 
 signals:
     // The selection moved to another row, which became the focused row (negative: none).

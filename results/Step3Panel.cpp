@@ -293,7 +293,13 @@ void Step3Panel::ClearResolved()
 
 void Step3Panel::SyncFocusedRow()
 {
-    // A reset of the rows leaves the list without a current row; the store follows the list.
+    // A reset of the rows leaves the list without a current row: the list takes the store's focused
+    // row again, drawn selected, or has none.
+    const ResultList& list = model_->List();
+    if (list.HasFocusedRow()) {
+        rptDuplicate->SetFocusedRow(static_cast<int>(list.focusedRow));
+        return;
+    }
     model_->SetFocusedRow(rptDuplicate->FocusedRow());
 }
 

@@ -26,9 +26,9 @@ frmDelete::frmDelete(const frmImage& images, QWidget* parent)
     setModal(true);
     FillWith(*this, Qt::white);
 
-    auto* imgRecycle = MakePicture(QStringLiteral("imgRecycle"), QStringLiteral("imgRecycle"), kRecycleTip);
+    imgRecycle = MakePicture(QStringLiteral("imgRecycle"), QStringLiteral("imgRecycle"), kRecycleTip);
     imgRecycle->setGeometry(TwipsRect(1000, 240, 1410, 1845));
-    auto* imgDelete = MakePicture(QStringLiteral("imgDelete"), QStringLiteral("imgDelete"), kDeleteTip);
+    imgDelete = MakePicture(QStringLiteral("imgDelete"), QStringLiteral("imgDelete"), kDeleteTip);
     imgDelete->setGeometry(TwipsRect(4500, 320, 1635, 1695));
     imgRecycleBin = MakePicture(QStringLiteral("imgRecycleBin"), QStringLiteral("imgOptionSelected"), kRecycleTip);
     imgRecycleBin->setGeometry(TwipsRect(1610, 2160, 240, 225));
@@ -79,6 +79,11 @@ void frmDelete::ChooseDeletePermanently()
 void frmDelete::ShowOptionMarks()
 {
     const bool isRecycle = strDeleteMode_ == DeleteMode::Recycle;
+    // A choice made with the mouse takes the focus frame along, so the frame never marks the other way.
+    const QWidget* const focused = focusWidget();
+    const bool isFocusOnOther = focused == (isRecycle ? imgDeletePermanently : imgRecycleBin) ||
+                                focused == (isRecycle ? imgDelete : imgRecycle);
+    if (isFocusOnOther) (isRecycle ? imgRecycle : imgDelete)->setFocus(Qt::OtherFocusReason);
     const QString selected = QStringLiteral("imgOptionSelected");
     const QString empty = QStringLiteral("imgOptionEmpty");
     imgRecycleBin->SetPictures(isRecycle ? selected : empty, isRecycle ? selected : empty);

@@ -30,6 +30,8 @@ private:
 
     const frmImage& images_;
     DeleteMode strDeleteMode_ = DeleteMode::Recycle;
+    PictureButton* imgRecycle = nullptr;
+    PictureButton* imgDelete = nullptr;
     PictureButton* imgRecycleBin = nullptr;
     PictureButton* imgDeletePermanently = nullptr;
 };

@@ -5,6 +5,7 @@
 
 #include "widgets/Colours.h"
 #include "widgets/ElidedLabel.h"
+#include "widgets/FittedLabel.h"
 #include "widgets/Twips.h"
 
 namespace tallowmere {
@@ -95,8 +96,11 @@ void Step2StatusPanel::resizeEvent(QResizeEvent*)
 
 Step3StatusPanel::Step3StatusPanel(QWidget* parent)
     : QWidget(parent),
-      lblStep3Message(MakeLabel(QStringLiteral("lblStep3Message"), QStringLiteral("Step 3. Manage Duplicates"), Qt::AlignLeft, this))
+      lblStep3Message(new FittedLabel(this))
 {
+    lblStep3Message->setObjectName(QStringLiteral("lblStep3Message"));
+    lblStep3Message->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    lblStep3Message->setText(QStringLiteral("Step 3. Manage Duplicates"));
     setObjectName(QStringLiteral("picStep3Status"));
 }
 
@@ -104,7 +108,8 @@ void Step3StatusPanel::SetMessage(const QString& text) { SetText(*lblStep3Messag
 
 void Step3StatusPanel::resizeEvent(QResizeEvent*)
 {
-    lblStep3Message->setGeometry(TwipsRect(120, 195, WidthInTwips(*this) - 240, kLineHeight));
+    // The summary line takes a second line of the panel when the counts make it too long for one.
+    lblStep3Message->setGeometry(TwipsRect(120, 30, WidthInTwips(*this) - 240, kPanelHeight - 60));
 }
 
 StatusBar::StatusBar(QWidget* parent)

@@ -10,6 +10,7 @@ class QLabel;
 namespace tallowmere {
 
 class ElidedLabel;
+class FittedLabel;
 
 class Step1StatusPanel : public QWidget {
     Q_OBJECT
@@ -53,7 +54,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QLabel* lblStep3Message;
+    FittedLabel* lblStep3Message;
 };
 
 class StatusBar : public QWidget {

@@ -73,6 +73,30 @@ private slots:
         QCOMPARE(dialog.Mode(), DeleteMode::Recycle);
     }
 
+    // The focus frame marks the way chosen, also when it was chosen with the mouse.
+    void DeleteDialogFocusFollowsTheChoice()
+    {
+        frmImage images;
+        frmDelete dialog(images);
+        dialog.show();
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        auto* recycle = Child<PictureButton>(dialog, "imgRecycle");
+        auto* permanently = Child<PictureButton>(dialog, "imgDelete");
+        recycle->setFocus(Qt::TabFocusReason);
+        QTest::mouseClick(permanently, Qt::LeftButton);
+        QCOMPARE(dialog.focusWidget(), permanently);
+        QTest::mouseClick(Child<PictureButton>(dialog, "imgRecycleBin"), Qt::LeftButton);
+        QCOMPARE(dialog.Mode(), DeleteMode::Recycle);
+        QCOMPARE(dialog.focusWidget(), recycle);
+        // Chosen from the keyboard, the focus stays where the key was pressed.
+        auto* mark = Child<PictureButton>(dialog, "imgDeletePermanently");
+        mark->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(mark, Qt::Key_Space);
+        QCOMPARE(dialog.Mode(), DeleteMode::Permanent);
+        QCOMPARE(dialog.focusWidget(), mark);
+    }
+
     void DeleteDialogAlwaysOpensOnTheRecycleBin()
     {
         frmImage images;

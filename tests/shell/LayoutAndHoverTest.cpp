@@ -114,9 +114,11 @@ private slots:
         const QWidget& step1 = *Child<QWidget>(*window, "picStep1");
         QVERIFY(qAbs(at("imgScan").center().x() - step1.width() / 2) <= 1);
         QVERIFY(qAbs(at("imgImageFormats").center().x() - step1.width() / 2) <= 1);
-        // The Path column takes what the fixed columns leave.
+        // The Path column takes what the fixed columns leave, less what the Size column's texts need.
         const auto* list = Child<QTableView>(*window, "rptDuplicate");
-        QCOMPARE(list->columnWidth(static_cast<int>(ResultColumn::Path)), Child<QWidget>(*window, "picStep3")->width() - 549);
+        const int sizeExtra = list->columnWidth(static_cast<int>(ResultColumn::Size)) - 54;
+        QCOMPARE(list->columnWidth(static_cast<int>(ResultColumn::Path)),
+                 Child<QWidget>(*window, "picStep3")->width() - 549 - sizeExtra);
     }
 
     // Each step shown at both sizes: every visible control lies inside its parent, nothing cut off.

@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTableView>
 #include <QSignalSpy>
 #include <QTest>
@@ -29,6 +31,7 @@
 #include "scan/Formatting.h"
 #include "shell/ShellTestWindow.h"
 #include "shell/WindowScanObserver.h"
+#include "widgets/FittedLabel.h"
 #include "widgets/PictureButton.h"
 
 using namespace tallowmere;
@@ -225,9 +228,11 @@ private slots:
         for (int column = 0; column < 8; ++column) {
             QCOMPARE(step3.Model().headerData(column, Qt::Horizontal).toString(), captions[column]);
             QCOMPARE(step3.List().isColumnHidden(column), column >= 5);
-            if (column < 5 && widths[column] > 0) QCOMPARE(header.sectionSize(column), widths[column]);
+            if (column < 4 && widths[column] > 0) QCOMPARE(header.sectionSize(column), widths[column]);
         }
-        QCOMPARE(header.sectionSize(2), Child<QWidget>(*window, "picStep3")->width() - 549);
+        // The Size column is at least its design width; what its texts need beyond that comes out of Path.
+        QVERIFY(header.sectionSize(4) >= 54);
+        QCOMPARE(header.sectionSize(2), Child<QWidget>(*window, "picStep3")->width() - 549 - (header.sectionSize(4) - 54));
         QCOMPARE(step3.Model().index(0, 7).data().toString(), QStringLiteral("No"));
         QCOMPARE(step3.Model().index(0, 5).data().toString(), QStringLiteral("1000"));
     }
@@ -455,6 +460,82 @@ private slots:
         QCOMPARE(step3.Enabled(), AllItems(true));
         QVERIFY(step3.Item("mnuExit").isEnabled());
         QVERIFY(Child<PictureButton>(*window, "imgStep1")->isEnabled());
+    }
+
+    // The focused row, on which "this file" commands act, is the row drawn selected: after a load
+    // the list makes row 0 current when it takes the focus, and after Clear Resolved.
+    void focusedRowIsDrawnSelected()
+    {
+        ShellTestWindow window;
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&*window));
+        TempTree tree;
+        ScanAndFix(window, ThreeGroups(tree));
+        const Step3 step3{window};
+        const auto drawnSelected = [&step3] {
+            const QModelIndexList rows = step3.List().selectionModel()->selectedRows();
+            return rows.size() == 1 ? rows.first().row() : -1;
+        };
+        step3.List().setFocus(Qt::TabFocusReason);
+        QCOMPARE(step3.Model().List().focusedRow, int64_t{0});
+        QCOMPARE(drawnSelected(), 0);
+
+        step3.Focus(3);
+        QCOMPARE(drawnSelected(), 3);
+        const std::string focusedFile = step3.Row(3).strFullPath;
+        step3.Model().MarkManaged(1);
+        step3.Panel().ClearResolved();
+        QVERIFY(step3.Model().List().HasFocusedRow());
+        QCOMPARE(step3.Row(static_cast<int>(step3.Model().List().focusedRow)).strFullPath, focusedFile);
+        QCOMPARE(drawnSelected(), static_cast<int>(step3.Model().List().focusedRow));
+    }
+
+    // Every size text and every item of the summary line show whole, from the minimum size to full
+    // HD: the Size column takes the pixels its widest texts need, the summary takes a second line.
+    void step3TextsShowWholeAtEverySize_data()
+    {
+        QTest::addColumn<QSize>("size");
+        for (const QSize size : {QSize(865, 580), QSize(1100, 720), QSize(1920, 1080)}) {
+            QTest::addRow("%dx%d", size.width(), size.height()) << size;
+        }
+    }
+
+    void step3TextsShowWholeAtEverySize()
+    {
+        QFETCH(QSize, size);
+        ShellTestWindow window;
+        window->resize(size);
+        TempTree tree;
+        ScanAndFix(window, ThreeGroups(tree));
+        const Step3 step3{window};
+
+        const QTableView& list = step3.List();
+        const int margins = 2 * (list.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &list) + 1) + 1;
+        const int sizeColumn = list.columnWidth(static_cast<int>(ResultColumn::Size));
+        for (const int64_t bytes : {int64_t{154}, int64_t{1023}, int64_t{102399}, int64_t{1023999}, int64_t{1650000},
+                                    int64_t{10485759}, int64_t{1048575999}, int64_t{1099511627775} * 999}) {
+            QVERIFY2(list.fontMetrics().horizontalAdvance(Size(bytes)) + margins <= sizeColumn, qPrintable(Size(bytes)));
+        }
+        QCOMPARE(list.horizontalScrollBar()->maximum(), 0);
+
+        auto* label = Child<FittedLabel>(*window, "lblStep3Message");
+        const int64_t gigabytes = int64_t{1650000000};
+        for (const QString& summary : {Summary(2000, 2000, gigabytes, 1000, gigabytes), Summary(200000, 200000, gigabytes, 100000, gigabytes)}) {
+            emit step3.Panel().messageChanged(summary);
+            QCOMPARE(label->text(), summary);
+            const FittedText shown = label->Shown();
+            const QFontMetrics metrics(shown.font);
+            QVERIFY(shown.font.pointSizeF() >= label->font().pointSizeF() * 0.75);
+            QVERIFY(metrics.height() * shown.lines.size() <= label->contentsRect().height());
+            for (const QString& line : shown.lines) {
+                QVERIFY2(metrics.horizontalAdvance(line) <= label->contentsRect().width(), qPrintable(line));
+            }
+            // The lines are the whole line, cut only at a gap between its items.
+            QVERIFY(summary.startsWith(shown.lines.first()) && summary.endsWith(shown.lines.last()));
+            QVERIFY(summary.mid(shown.lines.first().size(), summary.size() - shown.lines.first().size() - (shown.lines.size() == 2 ? shown.lines.last().size() : 0))
+                        .trimmed()
+                        .isEmpty());
+        }
     }
 
     void previewShowsTheFocusedPhoto()
