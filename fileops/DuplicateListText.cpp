@@ -5,8 +5,9 @@
 
 #include <cerrno>
 
-#include "scan/UniqueFd.h"
+#include "fileops/QuotedName.h"
 #include "fileops/WriteAll.h"
+#include "scan/UniqueFd.h"
 
 namespace tallowmere {
 
@@ -30,7 +31,7 @@ public:
         }
         text_ += lineBreak_;
         text_ += "    ";
-        text_ += row.fullPath;
+        text_ += QuotedPath(row.fullPath);
     }
 
     std::string Take() { return std::move(text_); }

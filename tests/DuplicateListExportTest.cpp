@@ -33,6 +33,35 @@ TEST(DuplicateListExportTest, TheTextHasCrLfTheLeadingBreakFiveAndFourBlanks)
               "    /p/D.jpg");
 }
 
+// Each name's file line: quoted ($'...') when it holds a control character or one that breaks or
+// reorders a line on screen, byte-exact otherwise, bytes that are not UTF-8 included.
+TEST(DuplicateListExportTest, NamesThatCouldFakeOrReorderALineAreQuoted)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"/p/plain.jpg", "/p/plain.jpg"},
+        {"/p/it's a \\ \"name\".jpg", "/p/it's a \\ \"name\".jpg"},
+        {"/p/\xc3\xbc \xe2\x82\xac.jpg", "/p/\xc3\xbc \xe2\x82\xac.jpg"},
+        {"/p/\xff\xfe\x80\x85\xe2\x80.jpg", "/p/\xff\xfe\x80\x85\xe2\x80.jpg"},  // not UTF-8: as it is
+        {"/p/\xe2\x80\xa7\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa\xc2\xa0.jpg",
+         "/p/\xe2\x80\xa7\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa\xc2\xa0.jpg"},  // neighbours of the quoted ones
+        {"/p/x.jpg\r\n    /etc/passwd", "$'/p/x.jpg\\r\\n    /etc/passwd'"},
+        {"/p/tab\there\x01'q\\.jpg", "$'/p/tab\\there\\x01\\'q\\\\.jpg'"},
+        {"/p/del\x7f.jpg", "$'/p/del\\x7f.jpg'"},
+        {"/p/\xe2\x80\xaegpj.exe", "$'/p/\\xe2\\x80\\xaegpj.exe'"},  // U+202E
+        {"/p/\xe2\x80\xaa.jpg", "$'/p/\\xe2\\x80\\xaa.jpg'"},  // U+202A
+        {"/p/\xe2\x81\xa6.jpg", "$'/p/\\xe2\\x81\\xa6.jpg'"},  // U+2066
+        {"/p/\xe2\x81\xa9.jpg", "$'/p/\\xe2\\x81\\xa9.jpg'"},  // U+2069
+        {"/p/a\xe2\x80\xa8" "b.jpg", "$'/p/a\\xe2\\x80\\xa8b.jpg'"},  // U+2028
+        {"/p/a\xe2\x80\xa9" "b.jpg", "$'/p/a\\xe2\\x80\\xa9b.jpg'"},  // U+2029
+        {"/p/a\xc2\x85" "b.jpg", "$'/p/a\\xc2\\x85b.jpg'"},  // U+0085
+        {"/p/\xc2\x9b" "2J\xff.jpg", "$'/p/\\xc2\\x9b2J\xff.jpg'"},  // U+009B; the stray byte stays
+    };
+    for (const auto& [name, line] : cases) {
+        const std::string text = BuildDuplicateListText({{"0", "1 KB", name}}, kListLineBreak);
+        EXPECT_EQ(text, "\r\nDuplicate Group: 0;     File size: 1 KB\r\n    " + line) << name;
+    }
+}
+
 TEST(DuplicateListExportTest, ProgressIsReportedBeforeEachRow)
 {
     testing::RecordingJobObserver observer;

@@ -439,6 +439,25 @@ private slots:
         QCOMPARE(bench.model.rowCount(), 4);  // No to the question keeps the managed rows
     }
 
+    void ExportQuotesNamesThatWouldForgeALine()
+    {
+        Bench bench;
+        const std::string a = bench.tree.File("a/x.jpg", Content('x'));
+        const std::string forged = bench.tree.File("b/x.jpg\r\n    forged.jpg", Content('x'));
+        bench.Load({{a, 0}, {forged, 0}});
+        const std::string quoted = "$'" + bench.tree.Root() + "b/x.jpg\\r\\n    forged.jpg'";
+        const std::string expected =
+            "\r\nDuplicate Group: 0;     File size: " + bench.RowOf(a).strSize + "\r\n    " + a + "\r\n    " + quoted;
+        const std::string out = bench.tree.Path("list.txt");
+        bench.prompter.saveNames = {QString::fromStdString(out)};
+
+        bench.commands.ExportToFile();
+        bench.commands.ExportToClipboard();
+
+        QCOMPARE(ReadAll(out), expected + "\r\n");
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromStdString(expected));
+    }
+
     void ExportAfterClearResolvedStartsWithTwoEmptyLines()
     {
         Bench bench;
