@@ -25,8 +25,9 @@ std::string BuildDuplicateListText(const std::vector<DuplicateListRow>& rows, co
 std::string BuildDuplicateListText(const std::vector<DuplicateListRow>& rows, const std::string& lineBreak,
                                    JobObserver& observer);
 
-// Writes text and one more CR LF to path, creating the file or emptying an existing one. Returns
-// 0, or the errno of the first step that failed (open, write, sync, close): a full disk is a failure.
+// Writes text and one more CR LF to path, a new file or one that replaces a regular file there only
+// when it is complete (WriteFileAtomically). Returns 0, or the errno of the step that failed: a
+// full disk, a FIFO, a device or a folder at path is a failure, and the earlier file stays.
 int WriteDuplicateListFile(const std::string& path, const std::string& text);
 
 }  // namespace tallowmere
