@@ -45,7 +45,7 @@ FileLocation LocateFile(const std::string& path, std::size_t rootLength)
     return location;
 }
 
-std::string FolderPathOf(int folder)
+std::string PathOfOpenFolder(int folder)
 {
     const std::string link = "/proc/self/fd/" + std::to_string(folder);
     std::string path(PATH_MAX, '\0');

@@ -103,7 +103,7 @@ bool IsSameFolder(int one, int other)
 // link resolves to where the file really is. Without that path, the folder part of the listed one.
 std::string RealFolderPath(int folder, const std::string& listedPath)
 {
-    std::string path = FolderPathOf(folder);
+    std::string path = PathOfOpenFolder(folder);
     return path.empty() ? listedPath.substr(0, listedPath.rfind('/') + 1) : path;
 }
 
