@@ -1,6 +1,5 @@
 #include "app/OutputText.h"
 
-#include <algorithm>
 #include <cstdio>
 
 namespace tallowmere {
@@ -24,8 +23,6 @@ std::size_t Utf8SequenceAt(const unsigned char* s, std::size_t n, std::size_t k)
     if (c == 0xF4 && second > 0x8F) return 0;
     return length;
 }
-
-bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
 
 }  // namespace
 
@@ -58,33 +55,6 @@ std::string JsonString(const std::string& text)
         }
     }
     return out + "\"";
-}
-
-std::string QuotedPath(const std::string& path)
-{
-    const bool hasControl = std::any_of(path.begin(), path.end(), [](char c) { return IsControl(static_cast<unsigned char>(c)); });
-    if (!hasControl) return path;
-    std::string out = "$'";
-    char escape[8];
-    for (const char ch : path) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else if (c == '\\' || c == '\'') {
-            out += '\\';
-            out += ch;
-        } else if (IsControl(c)) {
-            std::snprintf(escape, sizeof escape, "\\x%02x", c);
-            out += escape;
-        } else {
-            out += ch;
-        }
-    }
-    return out + "'";
 }
 
 }  // namespace tallowmere

@@ -19,6 +19,7 @@
 #include "app/ProcessLimits.h"
 #include "app/ScanCommandLine.h"
 #include "fileops/DuplicateListText.h"
+#include "fileops/QuotedName.h"
 #include "results/ResultOrder.h"
 #include "scan/Formatting.h"
 #include "scan/OpenPath.h"
@@ -112,7 +113,7 @@ void PrintText(const ScanState& state, const std::vector<std::size_t>& order, Ou
     rows.reserve(order.size());
     for (const std::size_t k : order) {
         const DuplicateEntry& e = state.DuplicateList[k];
-        rows.push_back(DuplicateListRow{std::to_string(e.lngGroup), FormatSize(static_cast<int64_t>(e.sngSize)), QuotedPath(e.strPath)});
+        rows.push_back(DuplicateListRow{std::to_string(e.lngGroup), FormatSize(static_cast<int64_t>(e.sngSize)), e.strPath});
     }
     if (rows.empty()) return;
     out << BuildDuplicateListText(rows, "\n") << "\n";

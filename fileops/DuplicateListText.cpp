@@ -1,12 +1,7 @@
 #include "fileops/DuplicateListText.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-
-#include "scan/UniqueFd.h"
-#include "fileops/WriteAll.h"
+#include "fileops/AtomicWrite.h"
+#include "fileops/QuotedName.h"
 
 namespace tallowmere {
 
@@ -30,7 +25,7 @@ public:
         }
         text_ += lineBreak_;
         text_ += "    ";
-        text_ += row.fullPath;
+        text_ += QuotedPath(row.fullPath);
     }
 
     std::string Take() { return std::move(text_); }
@@ -65,14 +60,7 @@ std::string BuildDuplicateListText(const std::vector<DuplicateListRow>& rows, co
 
 int WriteDuplicateListFile(const std::string& path, const std::string& text)
 {
-    UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (!file.IsOpen()) return errno;
-    int error = WriteAll(file.Get(), text);
-    if (error == 0) error = WriteAll(file.Get(), kListLineBreak);
-    // A full disk may show only when the data reaches it; a device that cannot sync is no failure.
-    if (error == 0 && ::fsync(file.Get()) != 0 && errno != EINVAL && errno != EROFS) error = errno;
-    const int closeError = file.Close();
-    return error != 0 ? error : closeError;
+    return WriteFileAtomically(path, {text, kListLineBreak});
 }
 
 }  // namespace tallowmere

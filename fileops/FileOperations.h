@@ -12,7 +12,8 @@
 //   copy, move   CopyFileToFolder / CopyFilesToFolder, MoveFileToFolder / MoveFilesToFolder
 //   rename       RenamedFileName, RenameFile (the new name stays in the file's folder)
 //   names        MakeUniqueFileName, NumberedFileName
-//   export       BuildDuplicateListText, WriteDuplicateListFile
+//   export       BuildDuplicateListText (names quoted by QuotedPath), WriteDuplicateListFile
+//                (WriteFileAtomically: a complete file or the earlier one)
 //   progress     JobObserver: progress 0..100, Yield, stop request
 
 #include "fileops/DeleteFile.h"

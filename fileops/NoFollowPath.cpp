@@ -1,7 +1,9 @@
 #include "fileops/NoFollowPath.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -41,6 +43,17 @@ FileLocation LocateFile(const std::string& path, std::size_t rootLength)
     location.folder = UniqueFd(OpenWithoutLinks(folderPath, folderRootLength, kFolderFlags));
     if (!location.folder.IsOpen()) location.error = errno;
     return location;
+}
+
+std::string PathOfOpenFolder(int folder)
+{
+    const std::string link = "/proc/self/fd/" + std::to_string(folder);
+    std::string path(PATH_MAX, '\0');
+    const ssize_t length = ::readlink(link.c_str(), path.data(), path.size());
+    if (length <= 0 || static_cast<std::size_t>(length) == path.size() || path.front() != '/') return {};
+    path.resize(static_cast<std::size_t>(length));
+    if (path.back() != '/') path += '/';
+    return path;
 }
 
 VolumeKey VolumeOf(int fd)

@@ -29,6 +29,11 @@ struct FileLocation {
 // (the user may have named a link there); 0 refuses a link anywhere on the path.
 FileLocation LocateFile(const std::string& path, std::size_t rootLength = 0);
 
+// The path the kernel gives for an open folder (/proc/self/fd), links resolved, ending with '/';
+// empty when it cannot tell (no /proc, a path longer than PATH_MAX). The folder may have moved
+// since: a caller that relies on the path opens it again and compares.
+std::string PathOfOpenFolder(int folder);
+
 // The mount a descriptor lies on; a rename between two different mounts cannot work.
 struct VolumeKey {
     uint64_t device = 0;

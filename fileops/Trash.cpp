@@ -92,6 +92,21 @@ std::string TrashName(const std::string& fileName, int number)
     return shortened;
 }
 
+bool IsSameFolder(int one, int other)
+{
+    struct stat a {};
+    struct stat b {};
+    return ::fstat(one, &a) == 0 && ::fstat(other, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The folder a file lies in, by the path the kernel knows for it: a search root named through a
+// link resolves to where the file really is. Without that path, the folder part of the listed one.
+std::string RealFolderPath(int folder, const std::string& listedPath)
+{
+    std::string path = PathOfOpenFolder(folder);
+    return path.empty() ? listedPath.substr(0, listedPath.rfind('/') + 1) : path;
+}
+
 std::string HomeFolder()
 {
     const char* home = std::getenv("HOME");
@@ -130,44 +145,49 @@ std::optional<Trash::Can> Trash::OpenHomeTrash()
     return can;
 }
 
-std::optional<Trash::Can> Trash::OpenVolumeTrash(const std::string& path, const VolumeKey& volume) const
+std::optional<Trash::VolumeTop> Trash::FindVolumeTop(const std::string& folderPath, int fileFolder)
 {
-    // The top folder is where the walk down the path last entered the file's mount.
+    // The top folder is where a walk down the folder's real path, following no link, last entered
+    // the file's mount; the walk must end at the file's own folder.
     UniqueFd folder(::open("/", kFolderFlags | O_NOFOLLOW));
-    UniqueFd top(::dup(folder.Get()));
-    std::string topPath = "/";
+    VolumeTop top{UniqueFd(::dup(folder.Get())), "/"};
     VolumeKey current = VolumeOf(folder.Get());
     std::size_t start = 1;
-    for (std::size_t slash = path.find('/', start); folder.IsOpen() && slash != std::string::npos;
-         start = slash + 1, slash = path.find('/', start)) {
-        const std::string part = path.substr(start, slash - start);
+    for (std::size_t slash = folderPath.find('/', start); folder.IsOpen() && slash != std::string::npos;
+         start = slash + 1, slash = folderPath.find('/', start)) {
+        const std::string part = folderPath.substr(start, slash - start);
         if (part.empty()) continue;
         folder = UniqueFd(::openat(folder.Get(), part.c_str(), kFolderFlags | O_NOFOLLOW));
         if (!folder.IsOpen()) return {};
         const VolumeKey next = VolumeOf(folder.Get());
         if (next == current) continue;
         current = next;
-        top = UniqueFd(::dup(folder.Get()));
-        topPath = path.substr(0, slash + 1);
+        top = {UniqueFd(::dup(folder.Get())), folderPath.substr(0, slash + 1)};
     }
-    if (!folder.IsOpen() || !top.IsOpen() || !(current == volume)) return {};
+    if (!folder.IsOpen() || !top.folder.IsOpen() || !IsSameFolder(folder.Get(), fileFolder)) return {};
+    return top;
+}
 
+std::optional<Trash::Can> Trash::OpenVolumeTrash(const VolumeTop& volumeTop, const VolumeKey& volume) const
+{
+    const int top = volumeTop.folder.Get();
+    const std::string& topPath = volumeTop.path;
     const std::string uid = std::to_string(uid_);
     const std::string topName = topPath.size() > 1 ? topPath.substr(0, topPath.size() - 1) : "";
     Can can;
     can.volume = volume;
     struct stat shared {};
-    const bool sharedUsable = ::fstatat(top.Get(), ".Trash", &shared, AT_SYMLINK_NOFOLLOW) == 0 &&
+    const bool sharedUsable = ::fstatat(top, ".Trash", &shared, AT_SYMLINK_NOFOLLOW) == 0 &&
                               S_ISDIR(shared.st_mode) && (shared.st_mode & S_ISVTX) != 0;
     if (sharedUsable) {
-        const UniqueFd sharedTrash(::openat(top.Get(), ".Trash", kFolderFlags | O_NOFOLLOW));
+        const UniqueFd sharedTrash(::openat(top, ".Trash", kFolderFlags | O_NOFOLLOW));
         const UniqueFd trash = sharedTrash.IsOpen() ? OpenOwnTrashFolder(sharedTrash.Get(), uid, uid_) : UniqueFd();
         if (trash.IsOpen() && OpenTrashParts(trash.Get(), topName + "/.Trash/" + uid, topPath, volume, can.files,
                                             can.info, can.filesPath, can.pathPrefix)) {
             return can;
         }
     }
-    const UniqueFd trash = OpenOwnTrashFolder(top.Get(), ".Trash-" + uid, uid_);
+    const UniqueFd trash = OpenOwnTrashFolder(top, ".Trash-" + uid, uid_);
     if (trash.IsOpen() && OpenTrashParts(trash.Get(), topName + "/.Trash-" + uid, topPath, volume, can.files,
                                         can.info, can.filesPath, can.pathPrefix)) {
         return can;
@@ -175,7 +195,7 @@ std::optional<Trash::Can> Trash::OpenVolumeTrash(const std::string& path, const 
     return {};
 }
 
-const Trash::Can* Trash::CanFor(int folder, const std::string& path)
+const Trash::Can* Trash::CanFor(int folder, const std::string& folderPath)
 {
     const VolumeKey volume = VolumeOf(folder);
     if (!homeTried_) {
@@ -191,7 +211,10 @@ const Trash::Can* Trash::CanFor(int folder, const std::string& path)
     for (const VolumeKey& without : volumesWithoutTrash_) {
         if (without == volume) return nullptr;
     }
-    std::optional<Can> can = OpenVolumeTrash(path, volume);
+    // A folder whose real path cannot be walked is no verdict on its volume, which stays untried.
+    const std::optional<VolumeTop> top = FindVolumeTop(folderPath, folder);
+    if (!top) return nullptr;
+    std::optional<Can> can = OpenVolumeTrash(*top, volume);
     if (!can) {
         volumesWithoutTrash_.push_back(volume);
         return nullptr;
@@ -207,10 +230,13 @@ FileOutcome Trash::Send(const ScannedFile& file)
     const int folder = location.folder.Get();
     const CheckedFile opened = OpenCheckedFile(folder, location.name, file, O_PATH);
     if (opened.status != FileStatus::Done) return Failure(opened.status, opened.error);
-    const Can* can = CanFor(folder, file.path);
-    if (!can) return Failure(FileStatus::NoTrash);
+    const std::string folderPath = RealFolderPath(folder, file.path);
+    const Can* can = CanFor(folder, folderPath);
+    if (!can || !folderPath.starts_with(can->pathPrefix)) return Failure(FileStatus::NoTrash);
 
-    const std::string originalPath = file.path.substr(can->pathPrefix.size());
+    // Path= is absolute in the home Trash and relative to the top folder in a volume's Trash.
+    const std::string originalPath =
+        can->pathPrefix.empty() ? file.path : folderPath.substr(can->pathPrefix.size()) + location.name;
     const std::string infoText = FormatTrashInfo(originalPath, std::time(nullptr));
     for (int number = 0; number <= kMaxFileNumber; ++number) {
         const std::string name = TrashName(location.name, number);

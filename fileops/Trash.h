@@ -2,9 +2,11 @@
 // The desktop's Trash as freedesktop.org lays it out for every desktop. A file on the file system of
 // the home Trash goes to $XDG_DATA_HOME/Trash (or ~/.local/share/Trash); a file on another file
 // system goes to $topdir/.Trash/$uid when $topdir/.Trash is a sticky folder and no link, else to
-// $topdir/.Trash-$uid. Folders are made (mode 0700) when missing. info/NAME.trashinfo is written
-// first with O_EXCL, then the file is renamed into files/NAME without replacing anything. A file
-// that cannot go to a Trash stays where it is: it is never deleted instead.
+// $topdir/.Trash-$uid. $topdir is the top of the mount that the file's folder really lies on, so a
+// search root named through a link to another disk finds that disk's Trash. Folders are made (mode
+// 0700) when missing. info/NAME.trashinfo is written first with O_EXCL, then the file is renamed
+// into files/NAME without replacing anything. A file that cannot go to a Trash stays where it is:
+// it is never deleted instead.
 
 #include <sys/types.h>
 
@@ -37,9 +39,17 @@ private:
         std::string pathPrefix;  // the top folder a Path= is relative to, ending with '/'; empty for the home Trash
     };
 
-    const Can* CanFor(int folder, const std::string& path);
+    // The top folder of a mount: the mount point the file's folder lies below.
+    struct VolumeTop {
+        UniqueFd folder;
+        std::string path;  // ends with '/'
+    };
+
+    // folderPath: the real path of the file's folder (no link in it), ending with '/'.
+    const Can* CanFor(int folder, const std::string& folderPath);
     std::optional<Can> OpenHomeTrash();
-    std::optional<Can> OpenVolumeTrash(const std::string& path, const VolumeKey& volume) const;
+    static std::optional<VolumeTop> FindVolumeTop(const std::string& folderPath, int fileFolder);
+    std::optional<Can> OpenVolumeTrash(const VolumeTop& top, const VolumeKey& volume) const;
 
     std::string homeTrashPath_;
     uid_t uid_;

@@ -35,6 +35,10 @@ const QString kRenameFailed = QStringLiteral(
     "Failed to rename file. Please make sure the file is exists or you have the necessary permission!");
 const QString kExportFailed =
     QStringLiteral("An unexpected error has accured! Please make sure the disk is not full or write protected.");
+const QString kNoneSentToTrash =
+    QStringLiteral("Unable to send the selected files to the recycle bin. They were not deleted and stay selected.");
+const QString kSomeNotSentToTrash = QStringLiteral(
+    "Unable to send some of the selected files to the recycle bin. They were not deleted and stay selected.");
 
 QString TextOf(std::string_view bytes)
 {
@@ -93,6 +97,15 @@ private:
     bool isYielding_;
     long shown_ = -1;
 };
+
+// True when a file the batch tried failed; files a stop left untouched do not count.
+bool IsAnyFailed(const std::vector<FileOutcome>& outcomes)
+{
+    for (const FileOutcome& outcome : outcomes) {
+        if (!outcome.Succeeded() && outcome.status != FileStatus::Cancelled) return true;
+    }
+    return false;
+}
 
 std::vector<DuplicateListRow> DuplicateListRows(const ResultList& list)
 {
@@ -257,6 +270,7 @@ void FileCommands::RemoveSelectedFiles(DeleteMode mode)
 {
     const SelectedFiles selected = CollectSelectedFiles(true);
     bool isAnyDone = false;
+    bool isAnyNotInTrash = false;
     {
         const ProgressScope progress(host_, QStringLiteral("imgDeletingFiles"));
         BatchObserver observer(host_);
@@ -265,9 +279,12 @@ void FileCommands::RemoveSelectedFiles(DeleteMode mode)
                                                       ? SendFilesToTrash(selected.files, trash, observer)
                                                       : DeleteFilesPermanently(selected.files, observer);
         isAnyDone = MarkSucceeded(selected.positions, outcomes);
+        isAnyNotInTrash = mode == DeleteMode::Recycle && IsAnyFailed(outcomes);
     }
     // The recycle-bin loop reports with the same words.
     if (isAnyDone) prompter_.Information(host_.DialogParent(), QStringLiteral("File successfully deleted!"));
+    // A file that cannot go to the Trash is never deleted instead, so the user must hear of it.
+    if (isAnyNotInTrash) prompter_.Information(host_.DialogParent(), isAnyDone ? kSomeNotSentToTrash : kNoneSentToTrash);
 }
 
 // ---- Copying and moving ----

@@ -3,7 +3,8 @@
 // list, ask through the prompter and the dialog seam, change the files through fileops/, mark
 // the rows they dealt with as managed and refresh the summary line. Batches lock the Step 3
 // commands while they run, show their busy picture and progress and report once, and only when
-// at least one file succeeded; single-file commands report each outcome.
+// at least one file succeeded (the Trash batch also reports files that could not go to the Trash);
+// single-file commands report each outcome.
 
 #include <QString>
 #include <cstddef>

@@ -32,6 +32,10 @@ const QString kRenameFailed = QStringLiteral(
     "Failed to rename file. Please make sure the file is exists or you have the necessary permission!");
 const QString kExportFailed =
     QStringLiteral("An unexpected error has accured! Please make sure the disk is not full or write protected.");
+const QString kNoneSentToTrash =
+    QStringLiteral("Unable to send the selected files to the recycle bin. They were not deleted and stay selected.");
+const QString kSomeNotSentToTrash = QStringLiteral(
+    "Unable to send some of the selected files to the recycle bin. They were not deleted and stay selected.");
 
 // One test's world: a folder tree, its own Trash and home, the list over the files and the
 // commands with scripted answers.
@@ -191,7 +195,36 @@ private slots:
         }
         QVERIFY(Exists(b));
         QVERIFY(bench.RowOf(b).IsSelected());
-        QVERIFY(bench.prompter.informations.isEmpty());  // every file failed: no message at all
+        // Every file failed: permanent deletion says nothing; a file kept from the Trash is reported.
+        QCOMPARE(bench.prompter.informations, QStringList({kNoneSentToTrash}));
+    }
+
+    void FilesThatCannotGoToTheTrashAreReported()
+    {
+        Bench bench;
+        const std::string a = bench.tree.File("a/x.jpg", Content('x'));
+        const std::string b = bench.tree.File("b/x.jpg", Content('x'));
+        const std::string c = bench.tree.File("c/x.jpg", Content('x'));
+        bench.Load({{a, 0}, {b, 0}, {c, 0}});
+        // A Trash that is a link is no Trash: nothing can go there.
+        bench.tree.Folder("data");
+        bench.tree.Folder("elsewhere");
+        std::filesystem::create_directory_symlink(bench.tree.Path("elsewhere"), bench.tree.Path("data/Trash"));
+        bench.dialogs.deleteModes = {DeleteMode::Recycle};
+        bench.commands.DeleteSelectedFiles();
+        QCOMPARE(bench.prompter.informations, QStringList({kNoneSentToTrash}));
+        QVERIFY(Exists(b) && Exists(c));
+        QVERIFY(bench.RowOf(b).IsSelected() && bench.RowOf(c).IsSelected());
+
+        // Some go, one edited since the scan stays: both are told.
+        std::filesystem::remove(bench.tree.Path("data/Trash"));
+        bench.model.UpdateRows([&](ResultList& list) { list.rows[bench.Row(c)].lngModified = Scanned(c).modifiedNs.value() - 5'000'000'000; });
+        bench.prompter.informations.clear();
+        bench.dialogs.deleteModes = {DeleteMode::Recycle};
+        bench.commands.DeleteSelectedFiles();
+        QCOMPARE(bench.prompter.informations, QStringList({"File successfully deleted!", kSomeNotSentToTrash}));
+        QVERIFY(!Exists(b) && Exists(c));
+        QVERIFY(bench.RowOf(b).isManaged && bench.RowOf(c).IsSelected());
     }
 
     void NoInTheDeleteDialogChangesNothing()
@@ -217,6 +250,7 @@ private slots:
         QTest::newRow("recycle") << recycle << "" << "File successfully sent to recycle bin!";
         QTest::newRow("recycle gone") << recycle << "gone" << kDeleteFailed;
         QTest::newRow("recycle through a link") << recycle << "link" << kDeleteFailed;
+        QTest::newRow("recycle without a Trash") << recycle << "no trash" << kDeleteFailed;
         QTest::newRow("permanent") << permanent << "" << "File successfully deleted!";
         QTest::newRow("permanent read-only") << permanent << "read-only" << kDeleteFailed;
         QTest::newRow("permanent gone") << permanent << "gone" << kDeleteFailed;
@@ -234,6 +268,11 @@ private slots:
         bench.Focus(b);
         if (fault == "gone") ::unlink(b.c_str());
         if (fault == "read-only") ::chmod(b.c_str(), 0444);
+        if (fault == "no trash") {
+            bench.tree.Folder("data");
+            bench.tree.Folder("elsewhere");
+            std::filesystem::create_directory_symlink(bench.tree.Path("elsewhere"), bench.tree.Path("data/Trash"));
+        }
         if (fault == "link") {
             // The folder swapped for a link to a folder that holds a file of the same name.
             bench.tree.File("elsewhere/-x \"q\".jpg", Content('x'));
@@ -249,7 +288,7 @@ private slots:
         QCOMPARE(bench.RowOf(b).isManaged, isDone);
         QVERIFY(Exists(a));
         if (isDone) QVERIFY(!Exists(b));
-        if (fault == "read-only") QVERIFY(Exists(b));
+        if (fault == "read-only" || fault == "no trash") QVERIFY(Exists(b));
         if (fault == "link") QVERIFY(Exists(bench.tree.Path("elsewhere/-x \"q\".jpg")));
         QCOMPARE(bench.host.calls, QStringList({"Refresh"}));  // nothing is locked
     }
@@ -437,6 +476,25 @@ private slots:
                               "Creating list - 50%", "Creating list - 75%", saved, "Creating list - 100%"}));
         QCOMPARE(bench.host.calls, QStringList({"Disable", "Refresh", "Enable"}));
         QCOMPARE(bench.model.rowCount(), 4);  // No to the question keeps the managed rows
+    }
+
+    void ExportQuotesNamesThatWouldForgeALine()
+    {
+        Bench bench;
+        const std::string a = bench.tree.File("a/x.jpg", Content('x'));
+        const std::string forged = bench.tree.File("b/x.jpg\r\n    forged.jpg", Content('x'));
+        bench.Load({{a, 0}, {forged, 0}});
+        const std::string quoted = "$'" + bench.tree.Root() + "b/x.jpg\\r\\n    forged.jpg'";
+        const std::string expected =
+            "\r\nDuplicate Group: 0;     File size: " + bench.RowOf(a).strSize + "\r\n    " + a + "\r\n    " + quoted;
+        const std::string out = bench.tree.Path("list.txt");
+        bench.prompter.saveNames = {QString::fromStdString(out)};
+
+        bench.commands.ExportToFile();
+        bench.commands.ExportToClipboard();
+
+        QCOMPARE(ReadAll(out), expected + "\r\n");
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromStdString(expected));
     }
 
     void ExportAfterClearResolvedStartsWithTwoEmptyLines()

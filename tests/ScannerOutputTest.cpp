@@ -243,6 +243,14 @@ TEST(ScannerOutputTest, NamesWithLineBreaksCannotFakeLinesOrGroups)
     tree.File("plain.jpg", x);
     tree.File("tab\there\x01'q\\.jpg", y);
     tree.File("twin.jpg", y);
+    // Characters that reorder a line on screen or break it outside ASCII are quoted too; a byte
+    // that is not UTF-8 is no such character and stays as it is.
+    const std::string z = TempTree::Bytes(42, 18);
+    const std::string w = TempTree::Bytes(43, 19);
+    tree.File("rlo\xe2\x80\xaegpj.jpg", z);
+    tree.File("nel\xc2\x85.jpg", z);
+    tree.File("ls\xe2\x80\xa8.jpg", w);
+    tree.File("bad\xff\x85.jpg", w);
 
     const ProcessResult r = Scan({tree.Root()});
     ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -252,6 +260,10 @@ TEST(ScannerOutputTest, NamesWithLineBreaksCannotFakeLinesOrGroups)
         root + "plain.jpg",
         "$'" + root + "tab\\there\\x01\\'q\\\\.jpg'",
         root + "twin.jpg",
+        "$'" + root + "rlo\\xe2\\x80\\xaegpj.jpg'",
+        "$'" + root + "nel\\xc2\\x85.jpg'",
+        "$'" + root + "ls\\xe2\\x80\\xa8.jpg'",
+        root + "bad\xff\x85.jpg",
     };
     const std::vector<std::string> lines = FileLines(r.out);
     EXPECT_EQ(std::multiset<std::string>(lines.begin(), lines.end()), expected) << r.out;
@@ -259,7 +271,7 @@ TEST(ScannerOutputTest, NamesWithLineBreaksCannotFakeLinesOrGroups)
     std::string line;
     int headers = 0;
     while (std::getline(text, line)) headers += line.rfind("Duplicate Group: ", 0) == 0 ? 1 : 0;
-    EXPECT_EQ(headers, 2);
+    EXPECT_EQ(headers, 4);
 }
 
 }  // namespace

@@ -220,6 +220,46 @@ TEST_F(TrashTest, FilesOnAnotherFileSystemUseItsTopFolderTrash)
     EXPECT_EQ(*complaint, "");
 }
 
+// A search root named through a link to another file system (~/Pictures on a data disk): its files
+// go to that file system's Trash, named relative to its top; below the root a link is still refused.
+TEST_F(TrashTest, ARootLinkedToAnotherFileSystemUsesThatFileSystemsTrash)
+{
+    const std::string volume = tree.Folder("volume");
+    const std::string uid = std::to_string(::geteuid());
+    const auto complaint = testing::InPrivateMounts([&]() -> std::string {
+        if (!testing::MountTmpfs(volume)) return testing::kNoMount;
+        const std::string trash = volume + ".Trash-" + uid + "/";
+        tree.File("volume/photos/a.jpg", "a");
+        tree.File("volume/b.jpg", "b");
+        tree.File("volume/photos/real/c.jpg", "c");
+        ::symlink((volume + "photos").c_str(), tree.Path("Pictures").c_str());
+        ::symlink(volume.c_str(), tree.Path("Disk").c_str());
+        ::symlink((volume + "photos/real").c_str(), (volume + "photos/inner").c_str());
+        // The files as a scan of the linked roots lists them.
+        const auto listed = [&](const std::string& root, const std::string& rest) {
+            ScannedFile file = Scanned(tree.Path(root + "/" + rest));
+            file.rootLength = tree.Path(root).size();
+            return file;
+        };
+
+        Trash bin;
+        const FileOutcome a = bin.Send(listed("Pictures", "a.jpg"));
+        if (a.status != FileStatus::Done) return "root linked to a folder of the volume: not done";
+        if (a.target != trash + "files/a.jpg") return "target " + a.target;
+        if (ReadAll(trash + "files/a.jpg") != "a") return "a.jpg is not in the volume's Trash";
+        if (ReadAll(trash + "info/a.jpg.trashinfo").find("\nPath=photos/a.jpg\n") == std::string::npos) return "info of a.jpg";
+        const FileOutcome b = bin.Send(listed("Disk", "b.jpg"));
+        if (b.target != trash + "files/b.jpg") return "root linked to the volume's top: " + b.target;
+        if (ReadAll(trash + "info/b.jpg.trashinfo").find("\nPath=b.jpg\n") == std::string::npos) return "info of b.jpg";
+        if (bin.Send(listed("Pictures", "inner/c.jpg")).status != FileStatus::Changed) return "a link below the root was followed";
+        if (ReadAll(volume + "photos/real/c.jpg") != "c") return "c.jpg left its place";
+        if (Exists(trashPath + "files/a.jpg") || Exists(trashPath + "files/b.jpg")) return "went home";
+        return "";
+    });
+    if (!complaint) GTEST_SKIP() << "no mount namespace here";
+    EXPECT_EQ(*complaint, "");
+}
+
 TEST_F(TrashTest, ASharedTrashThatIsNotStickyOrIsALinkIsPassedOver)
 {
     const std::string volume = tree.Folder("volume");

@@ -91,6 +91,27 @@ private:
 // What a body returns when the mount it needs is refused.
 inline const std::string kNoMount = "no mount";
 
+// Writes text to a file of /proc/self (the maps of a new user namespace); false when refused.
+inline bool WriteProcSelf(const char* name, const std::string& text)
+{
+    const int fd = ::open((std::string("/proc/self/") + name).c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    return ::close(fd) == 0 && written;
+}
+
+// A mount namespace of this process's own: as root directly, as any other user inside a new user
+// namespace that maps the user to itself, so files keep their owner and the test its uid.
+inline bool UnshareMounts()
+{
+    if (::unshare(CLONE_NEWNS) == 0) return true;
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    return ::unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0 && WriteProcSelf("setgroups", "deny") &&
+           WriteProcSelf("uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1") &&
+           WriteProcSelf("gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1");
+}
+
 // Runs body in a child process with a private mount namespace, so that it may mount file systems
 // below a temporary folder. Returns the body's complaint ("" when all held), or nullopt when the
 // system does not allow a mount namespace here.
@@ -101,9 +122,7 @@ inline std::optional<std::string> InPrivateMounts(const std::function<std::strin
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(channel[0]);
-        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-            ::_exit(77);
-        }
+        if (!UnshareMounts() || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) ::_exit(77);
         const std::string complaint = body();
         if (!complaint.empty() && ::write(channel[1], complaint.data(), complaint.size()) < 0) ::_exit(2);
         ::_exit(0);
