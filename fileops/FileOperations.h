@@ -11,6 +11,7 @@
 //                DeleteFilePermanently / DeleteFilesPermanently (refuses read-only files)
 //   copy, move   CopyFileToFolder / CopyFilesToFolder, MoveFileToFolder / MoveFilesToFolder
 //   rename       RenamedFileName, RenameFile (the new name stays in the file's folder)
+//   before removal  MatchScan: a file only touched since the scan is compared again with its group
 //   names        MakeUniqueFileName, NumberedFileName
 //   export       BuildDuplicateListText, WriteDuplicateListFile
 //   progress     JobObserver: progress 0..100, Yield, stop request
@@ -22,5 +23,6 @@
 #include "fileops/FileTransfer.h"
 #include "fileops/JobObserver.h"
 #include "fileops/RenameFile.h"
+#include "fileops/ScanMatch.h"
 #include "fileops/Trash.h"
 #include "fileops/UniqueFileName.h"
