@@ -115,7 +115,7 @@ int main(int argc, char** argv)
     EventGapMeter gaps;
     // The load starts from the event loop, as a click on Fix does, so the meter sees its pauses.
     double load = 0;
-    QTimer::singleShot(0, [&] { load = Seconds([&] { panel.LoadResults(duplicates, true); }); QApplication::quit(); });
+    QTimer::singleShot(0, [&] { load = Seconds([&] { panel.LoadResults(duplicates, ScanParameters{}); }); QApplication::quit(); });
     gaps.Start();
     QApplication::exec();
     const double loadGap = gaps.StopMs();

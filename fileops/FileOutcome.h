@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "scan/ScanTypes.h"
+
 namespace tallowmere {
 
 // A file as the scan listed it. The operation fails when the file found there differs.
@@ -14,13 +16,16 @@ struct ScannedFile {
     uint64_t size = 0;
     std::optional<int64_t> modifiedNs;     // modification time in ns since the epoch; unchecked when unknown
     std::size_t rootLength = 0;            // leading bytes naming the search root, which may be a link
+    FileIdentity identity{};               // device and inode the walk saw; unchecked when unknown
+    std::optional<int64_t> changedNs{};    // status-change time in ns, set once the file was compared again
 };
 
 enum class FileStatus {
     Done,
     Missing,    // the file or a folder of its path is gone
-    Changed,    // a link on the path, not a regular file, or another size or time than the scan saw
+    Changed,    // a link on the path, not a regular file, or another identity, size or time than the scan saw
     ReadOnly,   // owner-write bit clear: permanent deletion and moving refuse it
+    Unremovable,  // a move: the file cannot be removed from its folder (no write access there, read-only mount)
     NameTaken,  // the new name exists, or all numbered names are taken
     BadName,    // the new name is empty, ".", "..", or holds "/" or a NUL byte
     NoTrash,    // no usable Trash for the file's file system

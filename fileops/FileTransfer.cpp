@@ -9,7 +9,9 @@
 // source's mode and times only once its content is complete.
 // After: a failed or cancelled copy is unlinked, provided the name still holds our copy. A move
 // across mounts syncs the copy and unlinks the source only then, re-checking that the name still
-// holds the file that was copied.
+// holds the file that was copied and that nothing was written to it meanwhile (device, inode,
+// size, modification and status-change time as when the copy started); else the copy goes and
+// the source stays. A source whose folder refuses its removal is not copied at all.
 
 #include "fileops/FileTransfer.h"
 
@@ -191,7 +193,15 @@ Source OpenSource(const ScannedFile& file, int flags)
     return source;
 }
 
-// The rename of a move within one mount; EXDEV in error when the mounts differ after all.
+// 0 when the process may add and remove names in the folder, else the errno that says why not
+// (EACCES, EROFS). The file's own flags and a sticky folder show only when the removal is tried.
+int FolderRefusesChanges(int folder)
+{
+    return ::faccessat(folder, ".", W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
+// The rename of a move within one mount; EXDEV in error when the mounts differ after all. A rename
+// refused while the target folder takes new names is the source's folder refusing its removal.
 FileOutcome RenameInto(const Source& source, int folder, const std::string& folderPath, int& error)
 {
     const int from = source.location.folder.Get();
@@ -201,12 +211,16 @@ FileOutcome RenameInto(const Source& source, int folder, const std::string& fold
         const std::string candidate = CandidateName(name, number);
         error = RenameNoReplace(from, name, folder, candidate);
         if (error == 0) return {FileStatus::Done, 0, folderPath + candidate};
-        if (error != EEXIST) return Failure(StatusFromError(error), error);
+        if (error == EEXIST) continue;
+        const bool isRefused = error == EACCES || error == EPERM || error == EROFS;
+        if (isRefused && FolderRefusesChanges(folder) == 0) return Failure(FileStatus::Unremovable, error);
+        return Failure(StatusFromError(error), error);
     }
     return Failure(FileStatus::NameTaken);
 }
 
-// The copy of a move across mounts; the source goes only when its copy is complete and synced.
+// The copy of a move across mounts; the source goes only when its copy is complete and synced and
+// the source is still the file, unwritten, that the copy started from.
 FileOutcome CopyThenUnlink(const ScannedFile& file, int folder, const std::string& folderPath,
                            const struct stat& checked, const CopyProgress& progress)
 {
@@ -215,20 +229,20 @@ FileOutcome CopyThenUnlink(const ScannedFile& file, int folder, const std::strin
     if (source.file.info.st_ino != checked.st_ino || source.file.info.st_dev != checked.st_dev) {
         return Failure(FileStatus::Changed);
     }
-    MadeCopy made = CopyInto(source.file, source.location.name, folder, progress, true);
-    if (!made.outcome.Succeeded()) return made.outcome;
-
     const int from = source.location.folder.Get();
     const std::string& name = source.location.name;
+    if (const int refused = FolderRefusesChanges(from); refused != 0) {
+        return Failure(FileStatus::Unremovable, refused);
+    }
+    MadeCopy made = CopyInto(source.file, name, folder, progress, true);
+    if (!made.outcome.Succeeded()) return made.outcome;
+
     int error = 0;
-    FileStatus status = FileStatus::Failed;
-    if (!IsSameEntry(from, name, source.file.info)) {
-        status = FileStatus::Changed;
-    } else if (::unlinkat(from, name.c_str(), 0) == 0) {
-        return {FileStatus::Done, 0, folderPath + made.target.name};
-    } else {
+    FileStatus status = FileStatus::Changed;
+    if (IsUntouchedEntry(from, name, source.file.info)) {
+        if (::unlinkat(from, name.c_str(), 0) == 0) return {FileStatus::Done, 0, folderPath + made.target.name};
         error = errno;
-        status = StatusFromError(error);
+        if (error != ENOENT) status = FileStatus::Unremovable;
     }
     RemoveCopy(folder, made.target.name, made.target.fd.Get());
     return Failure(status, error);

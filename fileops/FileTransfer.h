@@ -21,8 +21,9 @@ using CopyProgress = std::function<bool(double fraction)>;
 FileOutcome CopyFileToFolder(const ScannedFile& file, const std::string& folder, const CopyProgress& progress = {});
 
 // Moves the file into folder: a rename on one mount, else a copy that is synced before the
-// source is unlinked. A read-only source is refused; when the source cannot be unlinked the copy
-// is removed and the move has failed. Done gives the new full path as target.
+// source is unlinked. A read-only source is refused (ReadOnly); a source that cannot be removed
+// from its folder fails as Unremovable, and a source written to while it was copied as Changed:
+// both stay where they are and their copy is removed. Done gives the new full path as target.
 FileOutcome MoveFileToFolder(const ScannedFile& file, const std::string& folder, const CopyProgress& progress = {});
 
 }  // namespace tallowmere

@@ -11,8 +11,11 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QGuiApplication>
+#include <QStringList>
 #include <QUrl>
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "fileops/FileOperations.h"
 #include "fileops/NameHelpers.h"
@@ -39,6 +42,24 @@ const QString kNoneSentToTrash =
     QStringLiteral("Unable to send the selected files to the recycle bin. They were not deleted and stay selected.");
 const QString kSomeNotSentToTrash = QStringLiteral(
     "Unable to send some of the selected files to the recycle bin. They were not deleted and stay selected.");
+const QString kFileChanged = QStringLiteral("The file has changed since the scan. Please scan again.");
+
+// "1 file has changed since the scan and was not deleted. Please scan again."
+QString ChangedFilesText(std::size_t count, const QString& verb)
+{
+    return count == 1 ? QStringLiteral("1 file has changed since the scan and was not %1. Please scan again.").arg(verb)
+                      : QStringLiteral("%1 files have changed since the scan and were not %2. Please scan again.")
+                            .arg(count)
+                            .arg(verb);
+}
+
+QString UnremovableFilesText(std::size_t count)
+{
+    return count == 1
+               ? QStringLiteral("1 file could not be moved because it cannot be removed from its folder.")
+               : QStringLiteral("%1 files could not be moved because they cannot be removed from their folder.")
+                     .arg(count);
+}
 
 QString TextOf(std::string_view bytes)
 {
@@ -99,12 +120,15 @@ private:
 };
 
 // True when a file the batch tried failed; files a stop left untouched do not count.
-bool IsAnyFailed(const std::vector<FileOutcome>& outcomes)
+// Files the Trash refused for a reason other than a change since the scan, which is told apart.
+std::size_t CountNotInTrash(const std::vector<FileOutcome>& outcomes)
 {
+    std::size_t count = 0;
     for (const FileOutcome& outcome : outcomes) {
-        if (!outcome.Succeeded() && outcome.status != FileStatus::Cancelled) return true;
+        const bool isLeft = !outcome.Succeeded() && outcome.status != FileStatus::Cancelled;
+        if (isLeft && outcome.status != FileStatus::Changed) ++count;
     }
-    return false;
+    return count;
 }
 
 std::vector<DuplicateListRow> DuplicateListRows(const ResultList& list)
@@ -119,10 +143,12 @@ std::vector<DuplicateListRow> DuplicateListRows(const ResultList& list)
 
 }  // namespace
 
-ScannedFile ScannedFileOf(const ResultRow& row, bool checkTime)
+ScannedFile ScannedFileOf(const ResultRow& row, bool isRemoving)
 {
     ScannedFile file{row.strFullPath, row.sngSize, std::nullopt, row.intRootLength};
-    if (checkTime && row.lngModified != 0) file.modifiedNs = row.lngModified;
+    if (!isRemoving) return file;
+    if (row.lngModified != 0) file.modifiedNs = row.lngModified;
+    file.identity = row.identity;
     return file;
 }
 
@@ -184,16 +210,63 @@ std::optional<std::size_t> FileCommands::FocusedPosition() const
     return static_cast<std::size_t>(list.focusedRow);
 }
 
-FileCommands::SelectedFiles FileCommands::CollectSelectedFiles(bool checkTime) const
+FileCommands::SelectedFiles FileCommands::CollectSelectedFiles(bool isRemoving) const
 {
     SelectedFiles selected;
     const std::vector<ResultRow>& rows = model_.List().rows;
     for (std::size_t position = 0; position < rows.size(); ++position) {
         if (!rows[position].IsSelected()) continue;
         selected.positions.push_back(position);
-        selected.files.push_back(ScannedFileOf(rows[position], checkTime));
+        selected.files.push_back(ScannedFileOf(rows[position], isRemoving));
     }
     return selected;
+}
+
+// The selected files a removal may go on with: each still the file the scan compared, or only
+// touched since. A changed file is counted and left alone; one that cannot be reached is left to
+// fail quietly, as the removal itself would.
+FileCommands::SelectedFiles FileCommands::KeepUnchanged(SelectedFiles selected, JobObserver& observer,
+                                                       Leftovers& leftovers) const
+{
+    SelectedFiles kept;
+    for (std::size_t index = 0; index < selected.files.size(); ++index) {
+        ScannedFile& file = selected.files[index];
+        const ScanMatch match = MatchScanOf(file, selected.positions[index], selected.positions);
+        if (match == ScanMatch::Changed) ++leftovers.changed;
+        if (match == ScanMatch::Same) {
+            kept.positions.push_back(selected.positions[index]);
+            kept.files.push_back(std::move(file));
+        }
+        observer.Yield();
+    }
+    return kept;
+}
+
+// MatchScan with the other members of the row's group (its rows lie together): those this command
+// leaves in place first, then those it removes too, which serve while they are still there.
+// removed: the positions the command removes, rising.
+ScanMatch FileCommands::MatchScanOf(ScannedFile& file, std::size_t position,
+                                    const std::vector<std::size_t>& removed) const
+{
+    const ResultList& list = model_.List();
+    const GroupMembers members = [&] {
+        const std::vector<ResultRow>& rows = list.rows;
+        const int64_t group = rows[position].lngGroup;
+        std::size_t begin = position;
+        while (begin > 0 && rows[begin - 1].lngGroup == group) --begin;
+        std::size_t end = position + 1;
+        while (end < rows.size() && rows[end].lngGroup == group) ++end;
+        std::vector<ScannedFile> staying;
+        std::vector<ScannedFile> leaving;
+        for (std::size_t p = begin; p < end; ++p) {
+            if (p == position) continue;
+            const bool isRemoved = std::binary_search(removed.begin(), removed.end(), p);
+            (isRemoved ? leaving : staying).push_back(ScannedFileOf(rows[p], true));
+        }
+        staying.insert(staying.end(), std::make_move_iterator(leaving.begin()), std::make_move_iterator(leaving.end()));
+        return staying;
+    };
+    return MatchScan(file, members, list.intAccuracy);
 }
 
 bool FileCommands::MarkSucceeded(const std::vector<std::size_t>& positions, const std::vector<FileOutcome>& outcomes)
@@ -215,6 +288,30 @@ bool FileCommands::IsStillRow(std::size_t position, const ScannedFile& file) con
     return position < rows.size() && rows[position].strFullPath == file.path;
 }
 
+// Files that changed while the command ran, and sources a move could not take from their folder.
+void FileCommands::CountLeftovers(const std::vector<FileOutcome>& outcomes, bool isMove, Leftovers& leftovers)
+{
+    for (const FileOutcome& outcome : outcomes) {
+        if (outcome.status == FileStatus::Changed) ++leftovers.changed;
+        const bool isUnremovable = outcome.status == FileStatus::ReadOnly || outcome.status == FileStatus::Unremovable;
+        if (isMove && isUnremovable) ++leftovers.unremovable;
+    }
+}
+
+// The one message after a batch: its success words when a file succeeded, and what was left
+// undone and why. Files that changed or cannot leave their folder are told of even when nothing
+// succeeded, since the user would otherwise see the command do nothing without a reason.
+void FileCommands::ReportBatch(const QString& success, bool isAnyDone, const Leftovers& leftovers, const QString& verb)
+{
+    QStringList parts;
+    if (isAnyDone) parts << success;
+    if (leftovers.changed > 0) parts << ChangedFilesText(leftovers.changed, verb);
+    if (leftovers.unremovable > 0) parts << UnremovableFilesText(leftovers.unremovable);
+    // A file that cannot go to the Trash is never deleted instead, so the user must hear of it.
+    if (leftovers.notInTrash > 0) parts << (isAnyDone ? kSomeNotSentToTrash : kNoneSentToTrash);
+    if (!parts.isEmpty()) prompter_.Information(host_.DialogParent(), parts.join(QStringLiteral("\n\n")));
+}
+
 // ---- Deleting ----
 
 void FileCommands::DeleteThisFile()
@@ -223,27 +320,30 @@ void FileCommands::DeleteThisFile()
     const std::optional<std::size_t> position = FocusedPosition();
     if (!position) return;
     const BusyScope busy(isBusy_);
-    const ScannedFile file = ScannedFileOf(model_.List().rows[*position], true);
+    ScannedFile file = ScannedFileOf(model_.List().rows[*position], true);
     const std::optional<DeleteMode> mode = dialogs_.AskDeleteMode(host_.DialogParent());
-    if (mode && IsStillRow(*position, file)) RemoveFocusedFile(*mode, *position, file);
+    if (mode && IsStillRow(*position, file)) {
+        const ScanMatch match = MatchScanOf(file, *position, {*position});
+        if (match == ScanMatch::Same) RemoveFocusedFile(*mode, *position, file);
+        if (match == ScanMatch::Changed) prompter_.Information(host_.DialogParent(), kFileChanged);
+        if (match == ScanMatch::Unreached) prompter_.Information(host_.DialogParent(), kDeleteFailed);
+    }
     host_.RefreshStep3Message();
 }
 
 void FileCommands::RemoveFocusedFile(DeleteMode mode, std::size_t position, const ScannedFile& file)
 {
     QWidget* parent = host_.DialogParent();
-    if (mode == DeleteMode::Recycle) {
-        Trash trash;
-        if (!SendToRecycleBin(file, trash).Succeeded()) {
-            prompter_.Information(parent, kDeleteFailed);
-            return;
-        }
-        prompter_.Information(parent, QStringLiteral("File successfully sent to recycle bin!"));
-        model_.MarkManaged(position);
+    Trash trash;
+    const FileOutcome outcome =
+        mode == DeleteMode::Recycle ? SendToRecycleBin(file, trash) : DeleteFilePermanently(file);
+    if (!outcome.Succeeded()) {
+        prompter_.Information(parent, outcome.status == FileStatus::Changed ? kFileChanged : kDeleteFailed);
         return;
     }
-    if (!DeleteFilePermanently(file).Succeeded()) {
-        prompter_.Information(parent, kDeleteFailed);
+    if (mode == DeleteMode::Recycle) {
+        prompter_.Information(parent, QStringLiteral("File successfully sent to recycle bin!"));
+        model_.MarkManaged(position);
         return;
     }
     model_.MarkManaged(position);
@@ -268,23 +368,22 @@ void FileCommands::DeleteSelectedFiles()
 
 void FileCommands::RemoveSelectedFiles(DeleteMode mode)
 {
-    const SelectedFiles selected = CollectSelectedFiles(true);
     bool isAnyDone = false;
-    bool isAnyNotInTrash = false;
+    Leftovers leftovers;
     {
         const ProgressScope progress(host_, QStringLiteral("imgDeletingFiles"));
         BatchObserver observer(host_);
+        const SelectedFiles selected = KeepUnchanged(CollectSelectedFiles(true), observer, leftovers);
         Trash trash;
         const std::vector<FileOutcome> outcomes = mode == DeleteMode::Recycle
                                                       ? SendFilesToTrash(selected.files, trash, observer)
                                                       : DeleteFilesPermanently(selected.files, observer);
+        CountLeftovers(outcomes, false, leftovers);
+        if (mode == DeleteMode::Recycle) leftovers.notInTrash = CountNotInTrash(outcomes);
         isAnyDone = MarkSucceeded(selected.positions, outcomes);
-        isAnyNotInTrash = mode == DeleteMode::Recycle && IsAnyFailed(outcomes);
     }
     // The recycle-bin loop reports with the same words.
-    if (isAnyDone) prompter_.Information(host_.DialogParent(), QStringLiteral("File successfully deleted!"));
-    // A file that cannot go to the Trash is never deleted instead, so the user must hear of it.
-    if (isAnyNotInTrash) prompter_.Information(host_.DialogParent(), isAnyDone ? kSomeNotSentToTrash : kNoneSentToTrash);
+    ReportBatch(QStringLiteral("File successfully deleted!"), isAnyDone, leftovers, QStringLiteral("deleted"));
 }
 
 // ---- Copying and moving ----
@@ -324,19 +423,25 @@ void FileCommands::TransferSelected(Transfer transfer)
 void FileCommands::TransferSelectedFiles(Transfer transfer, const std::string& folder)
 {
     const bool isCopy = transfer == Transfer::Copy;
-    // A copy leaves the file in place, so only its size must match; a move also checks the time.
-    const SelectedFiles selected = CollectSelectedFiles(!isCopy);
     bool isAnyDone = false;
+    Leftovers leftovers;
     {
         const ProgressScope progress(host_, isCopy ? QStringLiteral("imgCopying") : QStringLiteral("imgMovingFiles"));
         BatchObserver observer(host_);
+        // A copy leaves the file in place, so only its size must match; a move removes it and checks
+        // it as a delete does.
+        const SelectedFiles selected =
+            isCopy ? CollectSelectedFiles(false) : KeepUnchanged(CollectSelectedFiles(true), observer, leftovers);
         const std::vector<FileOutcome> outcomes = isCopy ? CopyFilesToFolder(selected.files, folder, observer)
                                                          : MoveFilesToFolder(selected.files, folder, observer);
+        if (!isCopy) CountLeftovers(outcomes, true, leftovers);
         isAnyDone = MarkSucceeded(selected.positions, outcomes);
     }
-    if (!isAnyDone) return;
-    prompter_.Information(host_.DialogParent(), isCopy ? QStringLiteral("Files successfully copied!")
-                                                       : QStringLiteral("Files successfully moved!"));
+    if (isCopy) {
+        if (isAnyDone) prompter_.Information(host_.DialogParent(), QStringLiteral("Files successfully copied!"));
+        return;
+    }
+    ReportBatch(QStringLiteral("Files successfully moved!"), isAnyDone, leftovers, QStringLiteral("moved"));
 }
 
 // ---- Renaming ----

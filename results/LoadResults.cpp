@@ -19,6 +19,7 @@ ResultRow MakeRow(const DuplicateEntry& entry, char decimalSeparator)
     row.lngGroup = entry.lngGroup;
     row.lngModified = entry.lngModified;
     row.intRootLength = entry.intRootLength;
+    row.identity = entry.identity;
     row.visibleBand = GroupRowColour(entry.lngGroup);
     row.dataBand = row.visibleBand;
     return row;

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "scan/ScanTypes.h"
+
 namespace tallowmere {
 
 // The columns by position. "SizeByte", "Full Path" and "Managed" carry data and are not shown.
@@ -63,6 +65,7 @@ struct ResultRow {
     int64_t lngGroup = 0;        // "Group"
     int64_t lngModified = 0;     // modification time the scan saw, ns since the epoch; 0 if unknown
     uint32_t intRootLength = 0;  // leading bytes of the path that name its search root: no link below
+    FileIdentity identity{};     // device and inode the scan saw; unknown when not recorded
     std::size_t nameStart = 0;   // where the file name starts in strFullPath (past the last '/')
     BandColour visibleBand = BandColour::White;  // cells 0 to 4; ClearResolved repaints them
     BandColour dataBand = BandColour::White;     // cells 5 to 7; keep the colour of the load
@@ -82,10 +85,12 @@ struct ResultRow {
 // The text of one cell: "" for the check cell, the decimal group and byte count, "Yes" / "No".
 std::string CellText(const ResultRow& row, ResultColumn column);
 
-// The results list: its rows in display order and the focused row (negative: none).
+// The results list: its rows in display order, the focused row (negative: none) and the accuracy
+// of the scan that found them, at which a file touched since is compared again (0: unknown).
 struct ResultList {
     std::vector<ResultRow> rows;
     int64_t focusedRow = -1;
+    int intAccuracy = 0;
 
     bool HasFocusedRow() const { return focusedRow >= 0 && static_cast<uint64_t>(focusedRow) < rows.size(); }
 };

@@ -213,8 +213,9 @@ void Step3Panel::EmptyPreviewTexts()
     lblModified->clear();
 }
 
-void Step3Panel::LoadResults(const std::vector<DuplicateEntry>& DuplicateList, bool isCrashProtection)
+void Step3Panel::LoadResults(const std::vector<DuplicateEntry>& DuplicateList, const ScanParameters& parameters)
 {
+    const bool isCrashProtection = parameters.isCrashProtection;
     if (isLoading_) return;
     isLoading_ = true;
     rptDuplicate->hide();
@@ -233,6 +234,7 @@ void Step3Panel::LoadResults(const std::vector<DuplicateEntry>& DuplicateList, b
     ResultList list;
     try {
         list = BuildResultList(DuplicateList, decimalSeparator_, progress);
+        list.intAccuracy = parameters.intAccuracy;
     } catch (const std::exception&) {
         list = ResultList();
     }

@@ -189,7 +189,8 @@ public:
         if (kept.size() < 2) return;
         for (const std::size_t k : kept) {
             const FileEntry& file = files_[k];
-            duplicates_.push_back(DuplicateEntry{file.strPath, file.sngSize, group_, file.lngModified, file.intRootLength});
+            duplicates_.push_back(
+                DuplicateEntry{file.strPath, file.sngSize, group_, file.lngModified, file.intRootLength, file.identity});
             progress_.AddGroupMember(files_[k].sngSize);
         }
         progress_.AddGroup();

@@ -83,6 +83,7 @@ struct ListedFile {
     std::string name;
     uint64_t size;
     int64_t modified;  // nanoseconds since the epoch, from the same stat as the size
+    FileIdentity identity;
 };
 
 // A queued folder: its name below its parent, or for a search root the root's path. Keeping
@@ -170,7 +171,9 @@ FolderListing ListFolder(const std::string& folder, std::size_t rootLength, bool
         if (fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // vanished
         if (!S_ISREG(st.st_mode)) continue;
         if (!parameters.isSearchReadOnly && (st.st_mode & S_IWUSR) == 0) continue;
-        listing.files.push_back(ListedFile{std::move(name), static_cast<uint64_t>(st.st_size), ModifiedNanoseconds(st)});
+        const FileIdentity identity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), true};
+        listing.files.push_back(
+            ListedFile{std::move(name), static_cast<uint64_t>(st.st_size), ModifiedNanoseconds(st), identity});
     }
     return listing;
 }
@@ -346,7 +349,7 @@ private:
             // A folder of a million files is a long wait: a stop is heard between its files.
             if (control_.isStopRequested && StopPrompt(control_, observer_, clock_)) return false;
             files_.push_back(
-                FileEntry{prefix + file.name, file.size, file.modified, static_cast<uint32_t>(rootLength)});
+                FileEntry{prefix + file.name, file.size, file.modified, static_cast<uint32_t>(rootLength), file.identity});
             observer_.OnFileCollected(static_cast<int64_t>(files_.size()), clock_.ElapsedSeconds());
             // A folder of many thousand files must not freeze the window.
             if (parameters_.isCrashProtection) observer_.Yield();

@@ -19,6 +19,8 @@ namespace {
 // further apart than kSparseStep are read one byte each.
 constexpr uint64_t kWindow = 256 * 1024;
 constexpr uint64_t kSparseStep = 16 * 1024;
+// Signature bytes compared per step by DecidingBytesEqual.
+constexpr uint64_t kCompareStep = 64 * 1024;
 
 }  // namespace
 
@@ -152,6 +154,23 @@ bool ReadSignature(int fd, const SignatureLayout& layout, uint64_t begin, uint64
             windowEnd = offset + length;
         }
         *out++ = scratch[offset - windowStart];
+    }
+    return true;
+}
+
+bool DecidingBytesEqual(int first, int second, uint64_t size, int accuracy)
+{
+    const SignatureLayout layout(size, accuracy);
+    std::vector<unsigned char> a;
+    std::vector<unsigned char> b;
+    std::vector<unsigned char> scratch;
+    for (uint64_t begin = 0; begin < layout.Length(); begin += kCompareStep) {
+        const uint64_t end = std::min(layout.Length(), begin + kCompareStep);
+        a.resize(end - begin);
+        b.resize(end - begin);
+        if (!ReadSignature(first, layout, begin, end, a.data(), scratch)) return false;
+        if (!ReadSignature(second, layout, begin, end, b.data(), scratch)) return false;
+        if (a != b) return false;
     }
     return true;
 }

@@ -53,14 +53,6 @@ bool ReadFully(int fd, unsigned char* out, uint64_t length, uint64_t offset);
 // nor waited on.
 inline constexpr int kComparisonOpenFlags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK;
 
-// Which file an open descriptor reaches: two paths with one identity are one file.
-struct FileIdentity {
-    uint64_t device = 0;
-    uint64_t inode = 0;
-    bool isKnown = false;
-    bool operator==(const FileIdentity&) const = default;
-};
-
 // Checks a descriptor just opened for a collected file: a regular file of the size the walk saw
 // and, when identity is known, the same file as before; an unknown identity is filled in. On any
 // surprise the descriptor is closed and errno is ESTALE.
@@ -78,5 +70,9 @@ std::vector<std::size_t> DistinctCheckedFiles(const std::vector<FileEntry>& file
 // there (for example it is shorter now than when it was collected).
 bool ReadSignature(int fd, const SignatureLayout& layout, uint64_t begin, uint64_t end, unsigned char* out,
                    std::vector<unsigned char>& scratch);
+
+// Two open files of this size compared as the scan compares them: true when their deciding bytes at
+// the accuracy agree, false when a byte differs or either cannot be read there.
+bool DecidingBytesEqual(int first, int second, uint64_t size, int accuracy);
 
 }  // namespace tallowmere

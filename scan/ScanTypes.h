@@ -26,13 +26,23 @@ struct FolderEntry {
     bool isActive = true;
 };
 
-// One collected file. Sizes are exact 64-bit byte counts; size and modification time come from
-// one stat, so that whatever later opens the file can tell whether it changed since.
+// Which file a path reaches (st_dev, st_ino): two paths with one identity are one file, and a
+// file put in another's place has another identity.
+struct FileIdentity {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    bool isKnown = false;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// One collected file. Sizes are exact 64-bit byte counts; size, modification time and identity
+// come from one stat, so that whatever later opens the file can tell whether it changed since.
 struct FileEntry {
     std::string strPath;  // raw bytes as the file system gives them
     uint64_t sngSize = 0;
     int64_t lngModified = 0;     // modification time, nanoseconds since the epoch
     uint32_t intRootLength = 0;  // leading bytes of strPath that name its search root (0: none)
+    FileIdentity identity{};     // as the walk saw it
 };
 
 // One file of a duplicate group; groups are numbered from 0 in the order their anchors are met.
@@ -42,6 +52,7 @@ struct DuplicateEntry {
     int64_t lngGroup = 0;
     int64_t lngModified = 0;     // as in FileEntry
     uint32_t intRootLength = 0;  // as in FileEntry: no link is followed below the root
+    FileIdentity identity{};     // as in FileEntry
 };
 
 // The stop request and the abort flag of a running scan. isStopRequested may be set from a

@@ -188,7 +188,7 @@ TEST(ChangedAfterTheWalkTest, TwoNamesOfOneFileAreNeverDuplicates)
 
 // --- What the walk records --------------------------------------------------------------------
 
-TEST(CollectedFileTest, KeepsTheModificationTimeAndTheRootOfEachFile)
+TEST(CollectedFileTest, KeepsTheModificationTimeIdentityAndRootOfEachFile)
 {
     const TempTree tree;
     const std::string a = tree.File("root/sub/a.jpg", "abc");
@@ -204,6 +204,9 @@ TEST(CollectedFileTest, KeepsTheModificationTimeAndTheRootOfEachFile)
     EXPECT_EQ(files[0].lngModified, 1234567890LL * 1'000'000'000 + 987654321);
     EXPECT_EQ(files[0].intRootLength, root.size() + 1);
     EXPECT_EQ(files[0].strPath.substr(0, files[0].intRootLength), root + "/");
+    struct stat info {};
+    ASSERT_EQ(::stat(a.c_str(), &info), 0);
+    EXPECT_EQ(files[0].identity, (FileIdentity{info.st_dev, info.st_ino, true}));
 }
 
 TEST(CollectedFileTest, ARootNamedThroughALinkIsSearchedBelowItWithoutLinks)

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "scan/DuplicateComparison.h"
+#include "scan/FileReading.h"
 #include "scan/ScanOptions.h"
 #include "support/RecordingObserver.h"
 #include "support/TempTree.h"
@@ -522,6 +523,45 @@ TEST_P(SparseFiveGiB, OnlyTheDecidingBytesBeyondFourGiBCount)
 }
 
 INSTANTIATE_TEST_SUITE_P(Accuracies, SparseFiveGiB, ::testing::Values(kAccuracyLow, kAccuracyHigh));
+
+// The comparison of two open files that the file commands use agrees with the reference test:
+// a byte at a deciding position separates two files, a byte elsewhere does not.
+TEST(DecidingBytesEqualTest, AgreesWithTheReferenceAtEveryAccuracy)
+{
+    const TempTree tree;
+    for (const int accuracy : {kAccuracyLow, kAccuracyModerate, kAccuracyHigh}) {
+        for (const uint64_t size : {uint64_t{40}, uint64_t{4999}, uint64_t{3} << 20}) {
+            const std::string content = TempTree::Bytes(size, 7);
+            const std::string base = tree.File("base.jpg", content);
+            const std::vector<uint64_t> positions = DecidingPositions(size, accuracy);
+            const std::set<uint64_t> deciding(positions.begin(), positions.end());
+            uint64_t unsampled = 0;
+            for (uint64_t p = size; p > 0 && unsampled == 0; --p) {
+                if (deciding.count(p) == 0) unsampled = p;
+            }
+            for (const uint64_t position : {uint64_t{1}, positions.back(), positions[positions.size() / 2], unsampled}) {
+                if (position == 0) continue;
+                std::string changed = content;
+                changed[position - 1] = static_cast<char>(~changed[position - 1]);
+                const std::string other = tree.File("other.jpg", changed);
+                const int a = ::open(base.c_str(), O_RDONLY | O_CLOEXEC);
+                const int b = ::open(other.c_str(), O_RDONLY | O_CLOEXEC);
+                EXPECT_EQ(DecidingBytesEqual(a, b, size, accuracy), FilesEqual(EntryOf(base), EntryOf(other), accuracy, false))
+                    << "accuracy " << accuracy << " size " << size << " byte " << position;
+                EXPECT_EQ(DecidingBytesEqual(a, b, size, accuracy), deciding.count(position) == 0);
+                ::close(a);
+                ::close(b);
+            }
+            // A file that ends early cannot be read at its last deciding byte.
+            const std::string shorter = tree.File("short.jpg", content.substr(0, size - 1));
+            const int a = ::open(base.c_str(), O_RDONLY | O_CLOEXEC);
+            const int b = ::open(shorter.c_str(), O_RDONLY | O_CLOEXEC);
+            EXPECT_FALSE(DecidingBytesEqual(a, b, size, accuracy));
+            ::close(a);
+            ::close(b);
+        }
+    }
+}
 
 TEST(FindDuplicatesTest, SizesThatSinglePrecisionWouldMergeNeverGroup)
 {

@@ -16,6 +16,7 @@
 #include "results/FileCommands.h"
 #include "results/LoadResults.h"
 #include "results/ResultTableModel.h"
+#include "scan/RunScan.h"
 #include "support/FileOpsSupport.h"
 #include "support/ScriptedFileCommands.h"
 #include "support/ScriptedPrompter.h"
@@ -36,6 +37,7 @@ const QString kNoneSentToTrash =
     QStringLiteral("Unable to send the selected files to the recycle bin. They were not deleted and stay selected.");
 const QString kSomeNotSentToTrash = QStringLiteral(
     "Unable to send some of the selected files to the recycle bin. They were not deleted and stay selected.");
+const QString kFileChanged = QStringLiteral("The file has changed since the scan. Please scan again.");
 
 // One test's world: a folder tree, its own Trash and home, the list over the files and the
 // commands with scripted answers.
@@ -55,6 +57,26 @@ struct Bench {
         std::vector<DuplicateEntry> list;
         for (const auto& [path, group] : files) list.push_back({path, Scanned(path).size, group});
         model.Load(BuildResultList(list));
+    }
+    // Scans the folder as the window does (Low accuracy) and loads the groups it found, with the
+    // scan's accuracy, as Fix does.
+    void ScanAndLoad(const std::string& folder)
+    {
+        ScanSetup setup;
+        setup.lstFolders = {folder};
+        setup.isCheckSubFolders = true;
+        setup.includeText = "*.JPG;";
+        setup.options.sldMaxResults = 0;
+        setup.options.chkCrashProtection = false;
+        ScanParameters optionVariables;
+        ScanState state;
+        ScanControl control;
+        ScanObserver observer;
+        ScanClock clock;
+        RunScan(setup, optionVariables, state, control, observer, clock);
+        ResultList list = BuildResultList(state.DuplicateList);
+        list.intAccuracy = state.parameters.intAccuracy;
+        model.Load(std::move(list));
     }
     std::size_t Row(const std::string& path) const
     {
@@ -177,7 +199,9 @@ private slots:
         QVERIFY(Exists(a) && Exists(readOnly) && Exists(edited));
         QVERIFY(bench.RowOf(plain).isManaged);
         for (const std::string& failed : {readOnly, edited, gone}) QVERIFY(bench.RowOf(failed).IsSelected());
-        QCOMPARE(bench.prompter.informations, QStringList({"File successfully deleted!"}));
+        QCOMPARE(bench.prompter.informations,
+                 QStringList({"File successfully deleted!\n\n"
+                              "1 file has changed since the scan and was not deleted. Please scan again."}));
         QVERIFY(!Exists(bench.TrashPath("files")));
     }
 
@@ -186,17 +210,20 @@ private slots:
         Bench bench;
         const std::string a = bench.tree.File("a/x.jpg", Content('x'));
         const std::string b = bench.tree.File("b/x.jpg", Content('x'));
-        bench.Load({{a, 0}, {b, 0}});
+        bench.ScanAndLoad(bench.tree.Root());
         // The scan saw another modification time than the file has now: same size, new content.
+        bench.tree.File("b/x.jpg", Content('z'));
         bench.model.UpdateRows([&](ResultList& list) { list.rows[bench.Row(b)].lngModified = Scanned(b).modifiedNs.value() - 5'000'000'000; });
         for (DeleteMode mode : {DeleteMode::Recycle, DeleteMode::Permanent}) {
             bench.dialogs.deleteModes = {mode};
             bench.commands.DeleteSelectedFiles();
         }
-        QVERIFY(Exists(b));
+        QCOMPARE(ReadAll(b), Content('z'));
+        QVERIFY(Exists(a));
         QVERIFY(bench.RowOf(b).IsSelected());
-        // Every file failed: permanent deletion says nothing; a file kept from the Trash is reported.
-        QCOMPARE(bench.prompter.informations, QStringList({kNoneSentToTrash}));
+        // Nothing succeeded, yet the user hears why each time.
+        const QString changed = QStringLiteral("1 file has changed since the scan and was not deleted. Please scan again.");
+        QCOMPARE(bench.prompter.informations, QStringList({changed, changed}));
     }
 
     void FilesThatCannotGoToTheTrashAreReported()
@@ -216,16 +243,85 @@ private slots:
         QVERIFY(Exists(b) && Exists(c));
         QVERIFY(bench.RowOf(b).IsSelected() && bench.RowOf(c).IsSelected());
 
-        // Some go, one edited since the scan stays: both are told.
+        // Some go, one gone meanwhile stays selected: both are told, in one message.
         std::filesystem::remove(bench.tree.Path("data/Trash"));
-        bench.model.UpdateRows([&](ResultList& list) { list.rows[bench.Row(c)].lngModified = Scanned(c).modifiedNs.value() - 5'000'000'000; });
+        ::unlink(c.c_str());
         bench.prompter.informations.clear();
         bench.dialogs.deleteModes = {DeleteMode::Recycle};
         bench.commands.DeleteSelectedFiles();
-        QCOMPARE(bench.prompter.informations, QStringList({"File successfully deleted!", kSomeNotSentToTrash}));
-        QVERIFY(!Exists(b) && Exists(c));
+        QCOMPARE(bench.prompter.informations, QStringList({"File successfully deleted!\n\n" + kSomeNotSentToTrash}));
+        QVERIFY(!Exists(b));
         QVERIFY(bench.RowOf(b).isManaged && bench.RowOf(c).IsSelected());
     }
+
+    // The scan's group: a photo, a copy only touched since (same bytes, new time), one edited in
+    // place (same size) and one replaced by another photo of the same size and time, all but the
+    // first ticked. Every command that removes files removes only the touched copy.
+    void RemovingCommandsTellTouchedFromChangedFiles_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("message");
+        const QString changed = QStringLiteral("2 files have changed since the scan and were not %1. Please scan again.");
+        QTest::newRow("trash") << "trash" << "File successfully deleted!\n\n" + changed.arg("deleted");
+        QTest::newRow("permanent") << "permanent" << "File successfully deleted!\n\n" + changed.arg("deleted");
+        QTest::newRow("move") << "move" << "Files successfully moved!\n\n" + changed.arg("moved");
+    }
+    void RemovingCommandsTellTouchedFromChangedFiles()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, message);
+        Bench bench;
+        const std::string photo = bench.tree.File("p/a/x.jpg", Content('x'));
+        const std::string touched = bench.tree.File("p/b/x.jpg", Content('x'));
+        const std::string edited = bench.tree.File("p/c/x.jpg", Content('x'));
+        const std::string replaced = bench.tree.File("p/d/x.jpg", Content('x'));
+        const std::string target = bench.tree.Folder("target");
+        bench.ScanAndLoad(bench.tree.Path("p"));
+        QCOMPARE(bench.model.List().rows.size(), std::size_t{4});
+        Touch(touched);
+        std::string edit = Content('x');
+        edit[0] = 'e';
+        bench.tree.File("p/c/x.jpg", edit);
+        Touch(edited);
+        ReplaceKeepingSizeAndTime(replaced, Content('r'));
+
+        if (command == "move") {
+            bench.prompter.folders = {QString::fromStdString(target)};
+            bench.commands.MoveSelectedFiles();
+        } else {
+            bench.dialogs.deleteModes = {command == "trash" ? DeleteMode::Recycle : DeleteMode::Permanent};
+            bench.commands.DeleteSelectedFiles();
+        }
+
+        QVERIFY(!Exists(touched));
+        QVERIFY(bench.RowOf(touched).isManaged);
+        QCOMPARE(ReadAll(photo), Content('x'));
+        QCOMPARE(ReadAll(edited), edit);
+        QCOMPARE(ReadAll(replaced), Content('r'));
+        QVERIFY(bench.RowOf(edited).IsSelected() && bench.RowOf(replaced).IsSelected());
+        if (command == "move") {
+            QCOMPARE(ReadAll(target + "x.jpg"), Content('x'));
+            QVERIFY(!Exists(target + "x(1).jpg"));
+        }
+        QCOMPARE(bench.prompter.informations, QStringList({message}));
+    }
+
+    // When every other member of the group goes too, a touched file is compared with one of them
+    // that is still as the scan saw it.
+    void ATouchedFileWhoseWholeGroupGoesIsComparedWithAnother()
+    {
+        Bench bench;
+        const std::string a = bench.tree.File("a/x.jpg", Content('x'));
+        const std::string b = bench.tree.File("b/x.jpg", Content('x'));
+        bench.ScanAndLoad(bench.tree.Root());
+        bench.model.SelectAll();
+        Touch(b);
+        bench.dialogs.deleteModes = {DeleteMode::Permanent};
+        bench.commands.DeleteSelectedFiles();
+        QVERIFY(!Exists(a) && !Exists(b));
+        QCOMPARE(bench.prompter.informations, QStringList({"File successfully deleted!"}));
+    }
+
 
     void NoInTheDeleteDialogChangesNothing()
     {
@@ -291,6 +387,44 @@ private slots:
         if (fault == "read-only" || fault == "no trash") QVERIFY(Exists(b));
         if (fault == "link") QVERIFY(Exists(bench.tree.Path("elsewhere/-x \"q\".jpg")));
         QCOMPARE(bench.host.calls, QStringList({"Refresh"}));  // nothing is locked
+    }
+
+    void DeleteThisFileOfATouchedOrChangedFile_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("message");
+        const int recycle = int(DeleteMode::Recycle);
+        const int permanent = int(DeleteMode::Permanent);
+        QTest::newRow("recycle touched") << recycle << "touched" << "File successfully sent to recycle bin!";
+        QTest::newRow("recycle edited") << recycle << "edited" << kFileChanged;
+        QTest::newRow("recycle replaced") << recycle << "replaced" << kFileChanged;
+        QTest::newRow("permanent touched") << permanent << "touched" << "File successfully deleted!";
+        QTest::newRow("permanent edited") << permanent << "edited" << kFileChanged;
+        QTest::newRow("permanent replaced") << permanent << "replaced" << kFileChanged;
+    }
+    void DeleteThisFileOfATouchedOrChangedFile()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, change);
+        QFETCH(QString, message);
+        Bench bench;
+        const std::string a = bench.tree.File("a/x.jpg", Content('x'));
+        const std::string b = bench.tree.File("b/x.jpg", Content('x'));
+        bench.ScanAndLoad(bench.tree.Root());
+        bench.Focus(b);
+        if (change == "edited") bench.tree.File("b/x.jpg", Content('z'));
+        if (change != "replaced") Touch(b);
+        if (change == "replaced") ReplaceKeepingSizeAndTime(b, Content('z'));
+        bench.dialogs.deleteModes = {DeleteMode(mode)};
+
+        bench.commands.DeleteThisFile();
+
+        const bool isDone = change == "touched";
+        QCOMPARE(bench.prompter.informations, QStringList({message}));
+        QCOMPARE(bench.RowOf(b).isManaged, isDone);
+        QCOMPARE(Exists(b), !isDone);
+        QCOMPARE(ReadAll(a), Content('x'));
     }
 
     void CopiesGetFreeNumberedNamesAndReplaceNothing()
@@ -361,16 +495,18 @@ private slots:
         bench.prompter.folders = {QString::fromStdString(target)};
         bench.Check(plain, false);
         bench.commands.MoveSelectedFiles();
-        // Only the read-only file was selected: no copy is left behind and nothing is reported.
+        // Only the read-only file was selected: no copy is left behind, and the user hears why.
+        const QString unremovable =
+            QStringLiteral("1 file could not be moved because it cannot be removed from its folder.");
         QVERIFY(Exists(readOnly));
         QVERIFY(!Exists(target + "pic.jpg"));
         QVERIFY(bench.RowOf(readOnly).IsSelected());
-        QVERIFY(bench.prompter.informations.isEmpty());
+        QCOMPARE(bench.prompter.informations, QStringList({unremovable}));
 
         bench.Check(plain, true);
         bench.prompter.folders = {QString::fromStdString(target)};
         bench.commands.MoveSelectedFiles();
-        QCOMPARE(bench.prompter.informations, QStringList({"Files successfully moved!"}));
+        QCOMPARE(bench.prompter.informations.last(), "Files successfully moved!\n\n" + unremovable);
         QVERIFY(bench.RowOf(plain).isManaged && !bench.RowOf(readOnly).isManaged);
         QCOMPARE(ReadAll(target + "-p\nq \xff.jpg"), Content('p'));
         QVERIFY(!Exists(plain));

@@ -5,10 +5,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
+
 #include "fileops/DeleteFile.h"
 #include "fileops/FileBatch.h"
+#include "fileops/FileTransfer.h"
 #include "fileops/RenameFile.h"
+#include "fileops/ScanMatch.h"
+#include "fileops/Trash.h"
 #include "fileops/UniqueFileName.h"
+#include "scan/ScanOptions.h"
 #include "support/FileOpsSupport.h"
 #include "support/TempTree.h"
 
@@ -19,6 +25,7 @@ using testing::Exists;
 using testing::ReadAll;
 using testing::Scanned;
 using testing::TempTree;
+using testing::Touch;
 
 // --- Permanent deletion --------------------------------------------------------------------
 
@@ -116,6 +123,148 @@ TEST(DeleteFilePermanentlyTest, FilesChangedSinceTheScanAreLeftAlone)
     EXPECT_EQ(DeleteFilePermanently({"relative.jpg", 0, std::nullopt}).status, FileStatus::Failed);
     for (const auto& path : {sized, timed, original, replaced, tree.Path("moved/inner.jpg"), asFolder}) {
         EXPECT_TRUE(Exists(path)) << path;
+    }
+}
+
+// --- Another file in the scanned file's place ----------------------------------------------
+
+// `touch -r a.jpg other.jpg; mv other.jpg a.jpg`: the size and time the scan saw, but another
+// file. No operation that removes a file takes it for the scanned one.
+TEST(RemovingOperationsTest, AFileReplacedByOneOfTheSameSizeAndTimeStays)
+{
+    using Operation = std::function<FileOutcome(const ScannedFile&, const TempTree&)>;
+    const std::vector<std::pair<std::string, Operation>> operations = {
+        {"delete", [](const ScannedFile& file, const TempTree&) { return DeleteFilePermanently(file); }},
+        {"trash",
+         [](const ScannedFile& file, const TempTree& tree) {
+             Trash trash(tree.Path("trash"));
+             return trash.Send(file);
+         }},
+        {"move", [](const ScannedFile& file, const TempTree& tree) { return MoveFileToFolder(file, tree.Folder("dest")); }},
+    };
+    for (const auto& [name, operation] : operations) {
+        TempTree tree;
+        const std::string file = tree.File("a.jpg", "scanned copy");
+        const ScannedFile scanned = Scanned(file);
+        testing::ReplaceKeepingSizeAndTime(file, "unique photo");
+        ASSERT_EQ(Scanned(file).modifiedNs, scanned.modifiedNs);
+        EXPECT_EQ(operation(scanned, tree).status, FileStatus::Changed) << name;
+        EXPECT_EQ(ReadAll(file), "unique photo") << name;
+        EXPECT_FALSE(Exists(tree.Path("dest/a.jpg"))) << name;
+        EXPECT_FALSE(Exists(tree.Path("trash/files/a.jpg"))) << name;
+    }
+}
+
+// --- Files touched since the scan ----------------------------------------------------------
+
+// A file and the two other members of its group, as the scan saw them.
+struct ScannedGroup {
+    TempTree tree;
+    std::string content = TempTree::Bytes(3000, 4);
+    std::string file = tree.File("a/x.jpg", content);
+    std::string first = tree.File("b/x.jpg", content);
+    std::string second = tree.File("c/x.jpg", content);
+    ScannedFile scanned = Scanned(file);
+    std::vector<ScannedFile> members{Scanned(first), Scanned(second)};
+
+    GroupMembers Members() const
+    {
+        return [this] { return members; };
+    }
+    // Writes one byte in place (1-based position), keeping the size.
+    void Overwrite(const std::string& path, uint64_t position) const
+    {
+        std::string changed = content;
+        changed[position - 1] = static_cast<char>(~changed[position - 1]);
+        tree.File(path.substr(tree.Root().size()), changed);
+    }
+};
+
+struct MatchCase {
+    const char* name;
+    std::function<void(ScannedGroup&)> change;
+    ScanMatch expected;
+    int accuracy = kAccuracyLow;
+};
+
+TEST(MatchScanTest, OnlyATouchedFileWhoseDecidingBytesStillAgreeGoesOn)
+{
+    const MatchCase cases[] = {
+        {"as the scan saw it", [](ScannedGroup&) {}, ScanMatch::Same},
+        {"touched", [](ScannedGroup& g) { Touch(g.file); }, ScanMatch::Same},
+        {"touched, the first member gone",
+         [](ScannedGroup& g) {
+             Touch(g.file);
+             ::unlink(g.first.c_str());
+         },
+         ScanMatch::Same},
+        {"touched, the first member touched too",
+         [](ScannedGroup& g) {
+             Touch(g.file);
+             Touch(g.first);
+         },
+         ScanMatch::Same},
+        {"touched, no member left as the scan saw it",
+         [](ScannedGroup& g) {
+             Touch(g.file);
+             ::unlink(g.first.c_str());
+             testing::ReplaceKeepingSizeAndTime(g.second, g.content);
+         },
+         ScanMatch::Changed},
+        {"touched, a member that is the file itself",
+         [](ScannedGroup& g) {
+             Touch(g.file);
+             g.members = {g.scanned};
+         },
+         ScanMatch::Changed},
+        {"touched, the scan's accuracy unknown", [](ScannedGroup& g) { Touch(g.file); }, ScanMatch::Changed, 0},
+        {"a deciding byte rewritten", [](ScannedGroup& g) { g.Overwrite(g.file, 1); }, ScanMatch::Changed},
+        {"a byte a Low scan never reads", [](ScannedGroup& g) { g.Overwrite(g.file, 1000); }, ScanMatch::Same},
+        {"the same byte at High accuracy", [](ScannedGroup& g) { g.Overwrite(g.file, 1000); }, ScanMatch::Changed,
+         kAccuracyHigh},
+        {"replaced by an equal file",
+         [](ScannedGroup& g) { testing::ReplaceKeepingSizeAndTime(g.file, g.content); }, ScanMatch::Changed},
+        {"grown", [](ScannedGroup& g) { g.tree.File("a/x.jpg", g.content + "!"); }, ScanMatch::Changed},
+        {"a link in its place",
+         [](ScannedGroup& g) {
+             ::unlink(g.file.c_str());
+             ::symlink(g.first.c_str(), g.file.c_str());
+         },
+         ScanMatch::Changed},
+        {"gone", [](ScannedGroup& g) { ::unlink(g.file.c_str()); }, ScanMatch::Unreached},
+        {"its folder swapped for a link",
+         [](ScannedGroup& g) {
+             ::rename(g.tree.Path("a").c_str(), g.tree.Path("a-old").c_str());
+             ::symlink(g.tree.Path("a-old").c_str(), g.tree.Path("a").c_str());
+         },
+         ScanMatch::Unreached},
+    };
+    for (const MatchCase& c : cases) {
+        ScannedGroup group;
+        c.change(group);
+        ScannedFile file = group.scanned;
+        EXPECT_EQ(MatchScan(file, group.Members(), c.accuracy), c.expected) << c.name;
+    }
+}
+
+// The comparison pins the file to its times as compared: it is removed only while nothing was
+// written to it since, even a write whose modification time is put back.
+TEST(MatchScanTest, ATouchedFileIsRemovedOnlyAsItWasCompared)
+{
+    for (const bool isWrittenAfter : {false, true}) {
+        ScannedGroup group;
+        Touch(group.file);
+        ScannedFile file = group.scanned;
+        ASSERT_EQ(MatchScan(file, group.Members(), kAccuracyLow), ScanMatch::Same);
+        EXPECT_EQ(file.modifiedNs, Scanned(group.file).modifiedNs);
+        ASSERT_TRUE(file.changedNs.has_value());
+        if (isWrittenAfter) {
+            ::usleep(20'000);  // a coarse clock must tick on for the status-change time to move
+            group.Overwrite(group.file, 1);
+            Touch(group.file);
+        }
+        EXPECT_EQ(DeleteFilePermanently(file).status, isWrittenAfter ? FileStatus::Changed : FileStatus::Done);
+        EXPECT_EQ(Exists(group.file), isWrittenAfter);
     }
 }
 

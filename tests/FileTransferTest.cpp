@@ -1,7 +1,10 @@
 // Copying and moving into a folder: numbered names, nothing replaced, metadata kept, half-written
 // copies removed, moves across file systems and sources that cannot be removed.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -239,7 +242,48 @@ TEST(MoveFileTest, AcrossFileSystemsTheSourceGoesOnlyAfterAWholeCopy)
     EXPECT_EQ(*complaint, "");
 }
 
-// A source on a read-only mount can be copied but not removed: the move fails and its copy goes.
+// A 3 MiB photo moved to another file system, overwritten in place (same size) after its first
+// MiB was copied: the copy would hold old bytes at one place and new at the other. The source
+// stays, the copy goes, the move fails; also when the writer puts the old time back.
+TEST(MoveFileTest, ASourceWrittenWhileCopiedAcrossFileSystemsStays)
+{
+    for (const bool isTimePutBack : {false, true}) {
+        TempTree tree;
+        const std::string content = TempTree::Bytes(3 * 1024 * 1024, 13);
+        const std::string source = OldFile(tree, "src/photo.jpg", content, 0644);
+        const std::string volume = tree.Folder("volume");
+        const auto complaint = testing::InPrivateMounts([&]() -> std::string {
+            if (!testing::MountTmpfs(volume, "size=16m")) return testing::kNoMount;
+            const ScannedFile scanned = Scanned(source);
+            ::usleep(20'000);  // a coarse clock must tick on for the status-change time to move
+            bool isWritten = false;
+            const FileOutcome outcome = MoveFileToFolder(scanned, volume, [&](double) {
+                if (isWritten) return true;
+                const int fd = ::open(source.c_str(), O_WRONLY | O_CLOEXEC);
+                isWritten = ::pwrite(fd, "edited!", 7, 100) == 7 && ::pwrite(fd, "edited!", 7, 2 * 1024 * 1024) == 7;
+                ::close(fd);
+                if (isTimePutBack) {
+                    const struct timespec times[2] = {{1'000'000'000, 5}, {1'200'000'000, 123'456'789}};
+                    ::utimensat(AT_FDCWD, source.c_str(), times, 0);
+                }
+                return true;
+            });
+            if (!isWritten) return "the source was not written";
+            if (outcome.status != FileStatus::Changed) return "not a failure as changed";
+            if (Exists(volume + "photo.jpg")) return "copy left behind";
+            std::string expected = content;
+            expected.replace(100, 7, "edited!");
+            expected.replace(2 * 1024 * 1024, 7, "edited!");
+            if (ReadAll(source) != expected) return "source lost";
+            return "";
+        });
+        if (!complaint) GTEST_SKIP() << "no mount namespace here";
+        EXPECT_EQ(*complaint, "") << (isTimePutBack ? "time put back" : "time moved");
+    }
+}
+
+// A source on a read-only mount could be copied but not removed: the move fails at once, before
+// any copy is made.
 TEST(MoveFileTest, ASourceThatCannotBeRemovedFailsTheMoveAndTakesItsCopyAlong)
 {
     TempTree tree;
@@ -253,12 +297,48 @@ TEST(MoveFileTest, ASourceThatCannotBeRemovedFailsTheMoveAndTakesItsCopyAlong)
             return testing::kNoMount;
         }
         const FileOutcome outcome = MoveFileToFolder(Scanned(source), volume);
-        if (outcome.status != FileStatus::Failed || outcome.error != EROFS) return "move did not fail with EROFS";
+        if (outcome.status != FileStatus::Unremovable || outcome.error != EROFS) return "move did not fail with EROFS";
         if (Exists(volume + "x.jpg")) return "copy left behind";
         if (ReadAll(source) != "stays") return "source lost";
         return "";
     });
     if (!complaint) GTEST_SKIP() << "no mount namespace here";
+    EXPECT_EQ(*complaint, "");
+}
+
+// An immutable file passes the folder's test but its unlink is refused: across file systems the
+// copy is made and removed again; on one file system the rename is refused. Either way the file
+// counts as one that cannot be removed from its folder.
+TEST(MoveFileTest, AnImmutableSourceCannotBeRemovedAndStays)
+{
+    TempTree tree;
+    const std::string here = tree.Folder("here");
+    const std::string there = tree.Folder("there");
+    const auto complaint = testing::InPrivateMounts([&]() -> std::string {
+        if (!testing::MountTmpfs(here) || !testing::MountTmpfs(there)) return testing::kNoMount;
+        const std::string source = here + "src/x.jpg";
+        ::mkdir((here + "src").c_str(), 0755);
+        std::ofstream(source) << "stays";
+        const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+        int flags = FS_IMMUTABLE_FL;
+        const bool isImmutable = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        ::close(fd);
+        if (!isImmutable) return testing::kNoMount;
+        std::string problem;
+        for (const std::string& folder : {there, here + "dest/"}) {
+            ::mkdir(folder.c_str(), 0755);
+            const FileOutcome outcome = MoveFileToFolder(Scanned(source), folder);
+            if (outcome.status != FileStatus::Unremovable || outcome.error != EPERM) problem += "not unremovable; ";
+            if (Exists(folder + "x.jpg")) problem += "copy left behind; ";
+        }
+        if (ReadAll(source) != "stays") problem += "source lost; ";
+        const int unlock = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+        flags = 0;
+        ::ioctl(unlock, FS_IOC_SETFLAGS, &flags);
+        ::close(unlock);
+        return problem;
+    });
+    if (!complaint) GTEST_SKIP() << "no mount namespace or immutable files here";
     EXPECT_EQ(*complaint, "");
 }
 

@@ -18,6 +18,8 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <vector>
@@ -212,6 +214,22 @@ private slots:
         QCOMPARE(step3.Message(), Summary(8, 7, 2000 + 4000 + 9000, 4, 1000 + 2000 + 6000));
         for (const char* name : {"mnuSettings", "mnuExit"}) QVERIFY(step3.Item(name).isEnabled());
         QVERIFY(Child<PictureButton>(*window, "imgStep1")->isEnabled());
+    }
+
+    // The file commands check each file against what the scan saw and compare a touched file
+    // again at the scan's accuracy: Fix hands both on with the rows.
+    void fixCarriesEachFilesIdentityAndTheScansAccuracy()
+    {
+        ShellTestWindow window;
+        TempTree tree;
+        ScanAndFix(window, ThreeGroups(tree));
+        const Step3 step3{window};
+        QCOMPARE(step3.Model().List().intAccuracy, 50);  // Low, the settings' default
+        for (const ResultRow& row : step3.Model().List().rows) {
+            struct stat info {};
+            QCOMPARE(::stat(row.strFullPath.c_str(), &info), 0);
+            QCOMPARE(row.identity, (FileIdentity{info.st_dev, info.st_ino, true}));
+        }
     }
 
     void theListNeverSortsAndShowsItsColumns()

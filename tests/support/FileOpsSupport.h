@@ -24,13 +24,34 @@
 
 namespace tallowmere::testing {
 
-// The file at path as a scan sees it now: its size and modification time.
+// The file at path as a scan sees it now: its size, modification time and identity.
 inline ScannedFile Scanned(const std::string& path)
 {
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0) return {path, 0, 0};
     return {path, static_cast<uint64_t>(info.st_size),
-            static_cast<int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
+            static_cast<int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec, 0,
+            FileIdentity{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino), true}};
+}
+
+// Another file put in place of path with the same size and modification time, as
+// `touch -r path other; mv other path` does.
+inline void ReplaceKeepingSizeAndTime(const std::string& path, const std::string& content)
+{
+    struct stat info {};
+    ::lstat(path.c_str(), &info);
+    const std::string other = path + ".other";
+    std::ofstream(other, std::ios::binary) << content;
+    const struct timespec times[2] = {info.st_atim, info.st_mtim};
+    ::utimensat(AT_FDCWD, other.c_str(), times, 0);
+    ::rename(other.c_str(), path.c_str());
+}
+
+// New modification time, same bytes, as `touch` does.
+inline void Touch(const std::string& path, int64_t seconds = 1'500'000'000)
+{
+    const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    ::utimensat(AT_FDCWD, path.c_str(), times, 0);
 }
 
 inline std::string ReadAll(const std::string& path)
