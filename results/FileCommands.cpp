@@ -223,8 +223,8 @@ FileCommands::SelectedFiles FileCommands::CollectSelectedFiles(bool isRemoving) 
 }
 
 // The selected files a removal may go on with: each still the file the scan compared, or only
-// touched since. A changed file is counted and left alone; one that cannot be reached is left to
-// fail quietly, as the removal itself would.
+// touched since. A changed file is counted and left alone, and so is one that cannot be reached:
+// the Trash reports it, the other removals pass over it as they would.
 FileCommands::SelectedFiles FileCommands::KeepUnchanged(SelectedFiles selected, JobObserver& observer,
                                                        Leftovers& leftovers) const
 {
@@ -233,6 +233,7 @@ FileCommands::SelectedFiles FileCommands::KeepUnchanged(SelectedFiles selected, 
         ScannedFile& file = selected.files[index];
         const ScanMatch match = MatchScanOf(file, selected.positions[index], selected.positions);
         if (match == ScanMatch::Changed) ++leftovers.changed;
+        if (match == ScanMatch::Unreached) ++leftovers.unreached;
         if (match == ScanMatch::Same) {
             kept.positions.push_back(selected.positions[index]);
             kept.files.push_back(std::move(file));
@@ -379,7 +380,7 @@ void FileCommands::RemoveSelectedFiles(DeleteMode mode)
                                                       ? SendFilesToTrash(selected.files, trash, observer)
                                                       : DeleteFilesPermanently(selected.files, observer);
         CountLeftovers(outcomes, false, leftovers);
-        if (mode == DeleteMode::Recycle) leftovers.notInTrash = CountNotInTrash(outcomes);
+        if (mode == DeleteMode::Recycle) leftovers.notInTrash = leftovers.unreached + CountNotInTrash(outcomes);
         isAnyDone = MarkSucceeded(selected.positions, outcomes);
     }
     // The recycle-bin loop reports with the same words.

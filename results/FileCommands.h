@@ -55,6 +55,7 @@ private:
     struct Leftovers {
         std::size_t changed = 0;      // changed since the scan
         std::size_t unremovable = 0;  // a move's sources that cannot leave their folder
+        std::size_t unreached = 0;    // gone, or a link on the way, before the removal began
         std::size_t notInTrash = 0;   // files the Trash refused for another reason; never deleted instead
     };
 
