@@ -1,25 +1,25 @@
 #include "results/preview/DecodeService.h"
 
+#include <exception>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "results/preview/HeifDecoder.h"
 #include "results/preview/IlbmDecoder.h"
 #include "results/preview/JxlDecoder.h"
 #include "results/preview/MagickDecoder.h"
-#include "results/preview/PhotoKind.h"
 #include "results/preview/MappedPhoto.h"
+#include "results/preview/PhotoKind.h"
 #include "results/preview/PreviewLimits.h"
 #include "results/preview/RawDecoder.h"
 
 namespace tallowmere {
 
-DecodedPicture DecodeInHelper(int photoFd, const DecodeRequest& request)
+namespace {
+
+DecodedPicture DecodeBytes(std::string_view bytes, const DecodeRequest& request)
 {
-    // A file cut short under the mapping ends this process with SIGBUS: the window sees a crash.
-    const MappedPhoto photo(photoFd, request.fileSize, kPreviewMaxFileBytes);
-    if (!photo.IsMapped()) return {};
-    const std::string_view bytes = photo.Bytes();
     const PhotoKind kind = DetectPhotoKind(bytes.substr(0, kPhotoKindHeadBytes), request.fileName);
     switch (kind.decoder) {
     case PreviewDecoder::Raw: return DecodeRaw(bytes, request.targetWidth, request.targetHeight);
@@ -31,6 +31,20 @@ DecodedPicture DecodeInHelper(int photoFd, const DecodeRequest& request)
     case PreviewDecoder::None: return {};
     }
     return {};
+}
+
+}  // namespace
+
+DecodedPicture DecodeInHelper(int photoFd, const DecodeRequest& request)
+{
+    // A file cut short under the mapping ends this process with SIGBUS: the window sees a crash.
+    const MappedPhoto photo(photoFd, request.fileSize, kPreviewMaxFileBytes);
+    if (!photo.IsMapped()) return {};
+    try {
+        return DecodeBytes(photo.Bytes(), request);
+    } catch (const std::exception&) {
+        return {};  // out of memory, most likely: no preview
+    }
 }
 
 void ServeDecodeRequests(int socket)

@@ -57,7 +57,12 @@ PreviewPicture FromDecoded(const DecodedPicture& decoded)
 PreviewLoader::PreviewLoader(QObject* parent) : PreviewLoader(DefaultHelperCommand(), parent) {}
 
 PreviewLoader::PreviewLoader(const QStringList& helperCommand, QObject* parent)
-    : QObject(parent), helper_(std::make_unique<DecodeHelperProcess>(ToCommand(helperCommand)))
+    : PreviewLoader(helperCommand, kPreviewTimeLimit, parent)
+{
+}
+
+PreviewLoader::PreviewLoader(const QStringList& helperCommand, std::chrono::milliseconds timeLimit, QObject* parent)
+    : QObject(parent), helper_(std::make_unique<DecodeHelperProcess>(ToCommand(helperCommand))), timeLimit_(timeLimit)
 {
     worker_ = std::thread([this] { Work(); });
 }
@@ -119,7 +124,7 @@ void PreviewLoader::Work()
 
 PreviewPicture PreviewLoader::Load(const Job& job)
 {
-    const auto deadline = std::chrono::steady_clock::now() + kPreviewTimeLimit;
+    const auto deadline = std::chrono::steady_clock::now() + timeLimit_;
     const QSize target = job.targetSize;
     if (job.expectedSize < 0 || target.width() <= 0 || target.height() <= 0 || target.width() > kLargestTarget ||
         target.height() > kLargestTarget)

@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -34,8 +35,10 @@ public:
     // The helper is tallowmere-decode in the helper folder (TALLOWMERE_HELPER_DIR, relative to
     // applicationDirPath()).
     explicit PreviewLoader(QObject* parent = nullptr);
-    // helperCommand: the helper program and its arguments.
+    // helperCommand: the helper program and its arguments; timeLimit: from a request to its
+    // picture, after which the helper is ended and the preview stays empty.
     explicit PreviewLoader(const QStringList& helperCommand, QObject* parent = nullptr);
+    PreviewLoader(const QStringList& helperCommand, std::chrono::milliseconds timeLimit, QObject* parent = nullptr);
     ~PreviewLoader() override;
 
     // Asks for the preview of the file at path (exact bytes of its name) that the scan saw with
@@ -70,6 +73,7 @@ private:
     void Deliver(quint64 id, const PreviewPicture& picture);
 
     std::unique_ptr<DecodeHelperProcess> helper_;
+    const std::chrono::milliseconds timeLimit_;
     std::atomic<quint64> latest_{0};
     quint64 nextId_ = 0;
     std::mutex mutex_;
