@@ -1,5 +1,6 @@
 // The preview loader end to end: every photo format with a fixture previews with the photo's own
-// dimensions, large modern photos included; damaged files never crash, hang or lie; the latest
+// dimensions, large modern photos included; every photo is decoded in the helper, never in this
+// process, so picture bombs leave it small; damaged files never crash, hang or lie; the latest
 // request wins; a helper that crashes, hangs or answers nonsense is replaced and leaves the
 // preview empty.
 
@@ -122,6 +123,63 @@ std::string RedOverBluePng(uint32_t width, uint32_t height)
         rows.append(width, y < height / 2 ? '\0' : '\1');
     }
     return MakePng(width, height, 8, 3, std::string("\xDC\x1E\x1E\x1E\x1E\xDC"), rows);
+}
+
+// Picture bombs: tiny files that declare side x side pixels (within the pixel limit), all zero.
+std::string PngBomb(uint32_t side)
+{
+    return MakePng(side, side, 8, 0, "", QByteArray(qsizetype{side} * (side + 1), '\0'));
+}
+
+std::string GifBomb(uint16_t side)
+{
+    const std::string size{static_cast<char>(side & 0xFF), static_cast<char>(side >> 8), static_cast<char>(side & 0xFF),
+                           static_cast<char>(side >> 8)};
+    const std::string screen = "GIF89a" + size + std::string("\x80\0\0", 3) + std::string("\0\0\0\xFF\xFF\xFF", 6);
+    const std::string image = "\x2C" + std::string(4, '\0') + size + std::string(1, '\0');
+    // LZW with 2-bit codes: a clear code and the end code, then the end of the blocks and the file.
+    return screen + image + std::string("\x02\x01\x2C\x00\x3B", 5);
+}
+
+std::string TiffBomb(uint32_t side)
+{
+    const std::string strip = Deflated(QByteArray(qsizetype{side} * side, '\0'));
+    testing::LittleEndianWriter out;
+    out.Raw(std::string("II*\0", 4));
+    out.U32(8);
+    const uint32_t stripAt = 8 + 2 + 9 * 12 + 4;
+    testing::WriteIfd(out,
+                      {{0x0100, 4, 1, side},
+                       {0x0101, 4, 1, side},
+                       {0x0102, 3, 1, 8},
+                       {0x0103, 3, 1, 8},  // Deflate
+                       {0x0106, 3, 1, 1},  // black is zero
+                       {0x0111, 4, 1, stripAt},
+                       {0x0115, 3, 1, 1},
+                       {0x0116, 4, 1, side},
+                       {0x0117, 4, 1, static_cast<uint32_t>(strip.size())}},
+                      0);
+    out.Raw(strip);
+    return out.Bytes();
+}
+
+// This process's peak resident memory in KiB since the last reset.
+qint64 PeakResidentKb()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::stoll(line.substr(6));
+    return -1;
+}
+
+// Makes the peak resident memory the current one.
+bool ResetPeakResident()
+{
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.flush();
+    return clear.good();
 }
 
 QSize Fitted(QSize photo, QSize area)
@@ -376,6 +434,49 @@ private slots:
         QVERIFY(bottom.blue() > 180 && bottom.red() < 80);
     }
 
+    // Every photo goes to the helper as an open file, whatever its format; this process decodes
+    // none (the recording helper answers "no picture" to each).
+    void everyPhotoIsDecodedInTheHelper()
+    {
+        const std::string log = tree_.Path("requests.log");
+        PreviewLoader loader(FakeHelper({"record", QString::fromStdString(log)}));
+        std::string expected;
+        for (const Fixture& fixture : fixtures_) {
+            const Outcome outcome = RequestAndWait(loader, fixture.path, SizeOf(fixture.path));
+            QVERIFY2(outcome.arrived, fixture.name.c_str());
+            QVERIFY2(outcome.image.isNull(), fixture.name.c_str());
+            const std::string extension = fixture.name.substr(fixture.name.rfind('.') + 1);
+            expected += "photo." + QString::fromStdString(extension).toLower().toStdString() + " " +
+                        std::to_string(SizeOf(fixture.path)) + "\n";
+        }
+        QCOMPARE(ReadFile(log), expected);
+    }
+
+    // Tiny files that declare huge pictures (within the pixel limit): whatever the helper makes of
+    // them, this process never holds their pixels.
+    void pictureBombsLeaveTheWindowSmall_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("bomb.gif") << QByteArray::fromStdString(GifBomb(10950));
+        QTest::newRow("bomb.png") << QByteArray::fromStdString(PngBomb(10950));
+        QTest::newRow("bomb.tif") << QByteArray::fromStdString(TiffBomb(10950));
+    }
+    void pictureBombsLeaveTheWindowSmall()
+    {
+        QFETCH(QByteArray, bytes);
+        QVERIFY(bytes.size() < 200 * 1024);
+        const std::string path = tree_.File(std::string("bombs/") + QTest::currentDataTag(), bytes.toStdString());
+        PreviewLoader loader(helper_);
+        QVERIFY(ResetPeakResident());
+        const qint64 before = PeakResidentKb();
+        const Outcome outcome = RequestAndWait(loader, path, SizeOf(path));
+        const qint64 grown = PeakResidentKb() - before;
+        qInfo("%lld bytes, this process grew by %lld KiB", static_cast<long long>(bytes.size()), static_cast<long long>(grown));
+        QVERIFY(outcome.arrived);
+        QVERIFY(grown < 64 * 1024);
+        if (!outcome.image.isNull()) QCOMPARE(outcome.image.size(), Fitted(outcome.photo, kArea));
+    }
+
     void previewIsNeverLargerThanThePhoto()
     {
         PreviewLoader loader(helper_);
@@ -524,9 +625,11 @@ private slots:
             QVERIFY(outcome.elapsedMs >= atLeastMs);
             QVERIFY(outcome.elapsedMs < kPreviewTimeLimit.count() + 1000);
         }
-        // Qt's own formats still show without the helper.
+        // Without a working helper no format shows: the window decodes nothing itself.
         const Fixture& jpg = Find("a.jpg");
-        QCOMPARE(RequestAndWait(loader, jpg.path, SizeOf(jpg.path)).photo, jpg.photo);
+        const Outcome outcome = RequestAndWait(loader, jpg.path, SizeOf(jpg.path));
+        QVERIFY(outcome.arrived);
+        QVERIFY(outcome.image.isNull());
     }
 };
 

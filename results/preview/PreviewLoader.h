@@ -3,9 +3,9 @@
 // every older one stale, stale requests are never decoded once superseded and never reported.
 //
 // Each file is opened without following links and checked (regular file, the size the scan saw)
-// before any decoder sees it. Qt's plugins decode in this process; camera RAW (LibRaw) and the
-// remaining formats (Magick++) decode in the helper tallowmere-decode, which is ended and replaced
-// when it crashes or runs past the time limit. Every failure is an empty result, never a message.
+// before it is handed on. Nothing is decoded in this process: every photo goes, as the open file,
+// to the helper tallowmere-decode, which has a memory limit and is ended and replaced when it
+// crashes or runs past the time limit. Every failure is an empty result, never a message.
 
 #include <QImage>
 #include <QObject>
