@@ -12,9 +12,13 @@
 #include "results/preview/PhotoKind.h"
 #include "results/preview/PreviewFile.h"
 #include "results/preview/PreviewLimits.h"
-#include "results/preview/QtPhotoDecoder.h"
 
 namespace tallowmere {
+
+struct PreviewPicture {
+    QImage image;     // null when there is nothing to show
+    QSize photoSize;  // the photo's own width and height after orientation
+};
 
 namespace {
 
@@ -57,7 +61,12 @@ PreviewPicture FromDecoded(const DecodedPicture& decoded)
 PreviewLoader::PreviewLoader(QObject* parent) : PreviewLoader(DefaultHelperCommand(), parent) {}
 
 PreviewLoader::PreviewLoader(const QStringList& helperCommand, QObject* parent)
-    : QObject(parent), helper_(std::make_unique<DecodeHelperProcess>(ToCommand(helperCommand)))
+    : PreviewLoader(helperCommand, kPreviewTimeLimit, parent)
+{
+}
+
+PreviewLoader::PreviewLoader(const QStringList& helperCommand, std::chrono::milliseconds timeLimit, QObject* parent)
+    : QObject(parent), helper_(std::make_unique<DecodeHelperProcess>(ToCommand(helperCommand))), timeLimit_(timeLimit)
 {
     worker_ = std::thread([this] { Work(); });
 }
@@ -102,7 +111,7 @@ qint64 PreviewLoader::HelperProcessId() const { return helper_->Pid(); }
 
 void PreviewLoader::Work()
 {
-    helper_->Start();  // ready before the first photo that needs it
+    helper_->Start();  // ready before the first photo
     while (true) {
         Job job;
         {
@@ -119,7 +128,7 @@ void PreviewLoader::Work()
 
 PreviewPicture PreviewLoader::Load(const Job& job)
 {
-    const auto deadline = std::chrono::steady_clock::now() + kPreviewTimeLimit;
+    const auto deadline = std::chrono::steady_clock::now() + timeLimit_;
     const QSize target = job.targetSize;
     if (job.expectedSize < 0 || target.width() <= 0 || target.height() <= 0 || target.width() > kLargestTarget ||
         target.height() > kLargestTarget)
@@ -127,13 +136,8 @@ PreviewPicture PreviewLoader::Load(const Job& job)
     const UniqueFd photo = OpenPreviewFile(job.path, static_cast<uint64_t>(job.expectedSize), job.rootLength);
     if (!photo.IsOpen()) return {};
 
-    const PhotoKind kind = DetectPhotoKind(ReadHead(photo.Get()), job.path);
-    if (kind.decoder == PreviewDecoder::None) return {};
-    if (kind.decoder == PreviewDecoder::Qt) {
-        PreviewPicture picture = DecodeWithQt(photo.Get(), QByteArray::fromStdString(kind.format), target);
-        if (std::chrono::steady_clock::now() > deadline) return {};
-        if (!picture.image.isNull() || kind.fallback.empty()) return picture;
-    }
+    // Only the signature is read here; the helper decodes every photo, whatever its format.
+    if (DetectPhotoKind(ReadHead(photo.Get()), job.path).decoder == PreviewDecoder::None) return {};
     const DecodeRequest request{static_cast<uint32_t>(target.width()), static_cast<uint32_t>(target.height()),
                                 static_cast<uint64_t>(job.expectedSize), job.path};
     const std::optional<DecodedPicture> decoded = helper_->Decode(photo.Get(), request, deadline);

@@ -3,11 +3,13 @@
 //   crash                   takes a request and dies
 //   garbage                 answers with a picture that does not fit the request
 //   die-once MARKER HELPER  dies on its first request ever (MARKER records it), later runs HELPER
+//   record LOG              appends each request's file name and size to LOG, answers "no picture"
 
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <string>
 
 #include "results/preview/DecodeMessages.h"
@@ -28,6 +30,11 @@ int main(int argc, char** argv)
     while (std::optional<ReceivedRequest> received = ReceiveDecodeRequest(kDecodeHelperSocketFd)) {
         if (mode == "hang") {
             while (true) pause();
+        }
+        if (mode == "record" && argc > 2) {
+            std::ofstream(argv[2], std::ios::app) << received->request.fileName << ' ' << received->request.fileSize << '\n';
+            if (!SendDecodedPicture(kDecodeHelperSocketFd, DecodedPicture{})) return 1;
+            continue;
         }
         if (mode == "garbage") {
             const uint32_t width = received->request.targetWidth + 1;
