@@ -205,6 +205,9 @@ Outcome RequestAndWait(PreviewLoader& loader, const std::string& path, qint64 si
     return outcome;
 }
 
+// A helper that never answers is ended after this long in the tests of misbehaving helpers.
+constexpr std::chrono::milliseconds kHangLimit{2000};
+
 QStringList FakeHelper(const QStringList& arguments) { return QStringList{TALLOWMERE_FAKE_HELPER} + arguments; }
 
 }  // namespace
@@ -591,6 +594,20 @@ private slots:
         QCOMPARE(next.photo, psd.photo);
     }
 
+    // A photo that decodes slowly does not hold up the next one: moving on ends its decode.
+    void aNewerRequestEndsASlowDecode()
+    {
+        const std::string marker = tree_.Path("hung-once");
+        PreviewLoader loader(FakeHelper({"hang-once", QString::fromStdString(marker), helper_.front()}),
+                             std::chrono::minutes(10));
+        const Fixture& png = Find("a.png");
+        loader.Request(png.path, SizeOf(png.path), QSize(80, 60));
+        QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(marker), 30'000);
+        const Outcome next = RequestAndWait(loader, png.path, SizeOf(png.path));
+        QVERIFY(next.arrived);
+        QCOMPARE(next.photo, png.photo);
+    }
+
     void helperKilledWhileIdleIsReplaced()
     {
         PreviewLoader loader(helper_);
@@ -610,20 +627,20 @@ private slots:
         QTest::addColumn<int>("atLeastMs");
         QTest::newRow("crash") << "crash" << 0;
         QTest::newRow("garbage") << "garbage" << 0;
-        QTest::newRow("hang") << "hang" << static_cast<int>(kPreviewTimeLimit.count()) - 50;
+        QTest::newRow("hang") << "hang" << static_cast<int>(kHangLimit.count()) - 50;
     }
     void misbehavingHelpersLeaveThePreviewEmpty()
     {
         QFETCH(QString, mode);
         QFETCH(int, atLeastMs);
-        PreviewLoader loader(FakeHelper({mode}));
+        PreviewLoader loader(FakeHelper({mode}), kHangLimit);
         const Fixture& exr = Find("a.exr");
         for (int round = 0; round < 2; ++round) {
             const Outcome outcome = RequestAndWait(loader, exr.path, SizeOf(exr.path));
             QVERIFY(outcome.arrived);
             QVERIFY(outcome.image.isNull());
             QVERIFY(outcome.elapsedMs >= atLeastMs);
-            QVERIFY(outcome.elapsedMs < kPreviewTimeLimit.count() + 1000);
+            QVERIFY(outcome.elapsedMs < kHangLimit.count() + 1000);
         }
         // Without a working helper no format shows: the window decodes nothing itself.
         const Fixture& jpg = Find("a.jpg");

@@ -6,8 +6,10 @@
 
 namespace tallowmere {
 
-// Time from the request to the picture, the helper's decode included.
-inline constexpr std::chrono::milliseconds kPreviewTimeLimit{3000};
+// Time from the request to the picture, the helper's decode included. A 48 MP HEIC without a
+// thumbnail or a 64 MP JPEG XL takes about 3 s on a modest machine; a newer request ends a decode
+// at once, so the limit only bounds a photo the user waits on.
+inline constexpr std::chrono::milliseconds kPreviewTimeLimit{15000};
 // The largest photo, in pixels of the stored picture, that is decoded at all.
 inline constexpr uint64_t kPreviewMaxPixels = 120'000'000;
 // The longest side of a photo; larger values come from damaged headers.

@@ -95,6 +95,7 @@ quint64 PreviewLoader::Request(const std::string& path, qint64 expectedSize, QSi
     {
         const std::lock_guard lock(mutex_);
         pending_ = Job{id, path, expectedSize, targetSize, rootLength};
+        EndStaleDecode(id);
     }
     wake_.notify_one();
     return id;
@@ -105,6 +106,13 @@ void PreviewLoader::Cancel()
     latest_ = ++nextId_;
     const std::lock_guard lock(mutex_);
     pending_.reset();
+    EndStaleDecode(latest_);
+}
+
+void PreviewLoader::EndStaleDecode(quint64 id)
+{
+    // Its picture would be dropped anyway; the next request starts a fresh helper.
+    if (decoding_ != 0 && decoding_ < id) helper_->Kill();
 }
 
 qint64 PreviewLoader::HelperProcessId() const { return helper_->Pid(); }
@@ -120,9 +128,15 @@ void PreviewLoader::Work()
             if (stopping_) return;
             job = std::move(*pending_);
             pending_.reset();
+            if (job.id != latest_) continue;
+            decoding_ = job.id;
         }
-        if (job.id != latest_) continue;
-        Deliver(job.id, Load(job));
+        PreviewPicture picture = Load(job);
+        {
+            const std::lock_guard lock(mutex_);
+            decoding_ = 0;
+        }
+        Deliver(job.id, picture);
     }
 }
 

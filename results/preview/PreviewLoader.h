@@ -1,6 +1,7 @@
 #pragma once
 // Loads photo previews off the window's thread. The latest request wins: a newer Request makes
-// every older one stale, stale requests are never decoded once superseded and never reported.
+// every older one stale, stale requests are never decoded once superseded and never reported, and
+// a decode still running for one is ended at once, so a slow photo never holds up the next.
 //
 // Each file is opened without following links and checked (regular file, the size the scan saw)
 // before it is handed on. Nothing is decoded in this process: every photo goes, as the open file,
@@ -69,6 +70,8 @@ private:
     };
 
     void Work();
+    // Ends the decode in progress when it is for a request older than id; called under mutex_.
+    void EndStaleDecode(quint64 id);
     PreviewPicture Load(const Job& job);
     void Deliver(quint64 id, const PreviewPicture& picture);
 
@@ -78,6 +81,7 @@ private:
     quint64 nextId_ = 0;
     std::mutex mutex_;
     std::condition_variable wake_;
+    quint64 decoding_ = 0;  // the request the helper works on, 0 for none; guarded by mutex_
     std::optional<Job> pending_;
     bool stopping_ = false;
     std::thread worker_;
