@@ -39,8 +39,9 @@ WindowScanObserver::WindowScanObserver(ScanCaptions captions, Prompter& prompter
 
 void WindowScanObserver::OnFolderEntered(const std::string& folder)
 {
-    // Paths start with '/', so upper-casing the first character never changes one.
-    message_ = QStringLiteral("Reading folder: ") + QString::fromUtf8(folder.data(), static_cast<qsizetype>(folder.size()));
+    // A deep folder's path is long: it becomes a caption only when one is shown.
+    folder_.assign(folder);
+    isFolderPending_ = true;
     FlushWhenDue();
 }
 
@@ -58,6 +59,13 @@ void WindowScanObserver::OnListingFailed(const std::string&)
     prompter_.Information(captions_.window, QStringLiteral("Error!"));
 }
 
+void WindowScanObserver::OnScanFailed(const std::string&, int)
+{
+    Flush();
+    if (IsWindowClosing()) return;
+    prompter_.Information(captions_.window, QStringLiteral("The search was stopped: too many files are open."));
+}
+
 void WindowScanObserver::OnElapsed(int64_t elapsedSeconds)
 {
     elapsedSeconds_ = elapsedSeconds;
@@ -67,7 +75,7 @@ void WindowScanObserver::OnElapsed(int64_t elapsedSeconds)
 void WindowScanObserver::OnComparisonStarted()
 {
     Flush();  // the exact figures of the collection
-    message_ = QStringLiteral("Finding duplicate files. Please wait...");
+    SetMessage(QStringLiteral("Finding duplicate files. Please wait..."));
     Flush();
 }
 
@@ -80,8 +88,14 @@ void WindowScanObserver::OnComparisonProgress(const ComparisonStats& stats)
 
 void WindowScanObserver::OnAborting()
 {
-    message_ = QStringLiteral("Aborting the search. Please wait...");
+    SetMessage(QStringLiteral("Aborting the search. Please wait..."));
     Flush();
+}
+
+void WindowScanObserver::SetMessage(const QString& message)
+{
+    message_ = message;
+    isFolderPending_ = false;
 }
 
 void WindowScanObserver::Yield()
@@ -111,6 +125,11 @@ void WindowScanObserver::FlushWhenDue()
 void WindowScanObserver::Flush()
 {
     lastFlush_ = Clock::now();
+    if (isFolderPending_) {
+        // Paths start with '/', so upper-casing the first character never changes one.
+        message_ = QStringLiteral("Reading folder: ") + QString::fromUtf8(folder_.data(), static_cast<qsizetype>(folder_.size()));
+        isFolderPending_ = false;
+    }
     Step2StatusPanel* status = captions_.picStep2Status;
     Step2Panel* panel = captions_.picStep2;
     if (status) {

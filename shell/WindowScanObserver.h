@@ -33,6 +33,7 @@ public:
     void OnFolderEntered(const std::string& folder) override;
     void OnFileCollected(int64_t totalFiles, int64_t elapsedSeconds) override;
     void OnListingFailed(const std::string& folder) override;
+    void OnScanFailed(const std::string& folder, int error) override;
     void OnElapsed(int64_t elapsedSeconds) override;
     void OnComparisonStarted() override;
     void OnComparisonProgress(const ComparisonStats& stats) override;
@@ -46,6 +47,7 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
     void FlushWhenDue();
+    void SetMessage(const QString& message);  // a message that replaces the folder's
     bool IsWindowClosing() const { return session_->isWindowClosing || captions_.window.isNull(); }
 
     ScanCaptions captions_;
@@ -54,6 +56,8 @@ private:
     char decimalSeparator_;
 
     std::optional<QString> message_;
+    std::string folder_;          // the folder entered last, shown as "Reading folder: " at the next flush
+    bool isFolderPending_ = false;
     std::optional<int64_t> elapsedSeconds_;
     std::optional<int64_t> totalFiles_;
     std::optional<ComparisonStats> stats_;
