@@ -4,6 +4,7 @@
 #include <QLocale>
 
 #include "scan/Formatting.h"
+#include "widgets/PathText.h"
 #include "widgets/Prompter.h"
 
 namespace tallowmere {
@@ -40,7 +41,7 @@ WindowScanObserver::WindowScanObserver(ScanCaptions captions, Prompter& prompter
 void WindowScanObserver::OnFolderEntered(const std::string& folder)
 {
     // Paths start with '/', so upper-casing the first character never changes one.
-    message_ = QStringLiteral("Reading folder: ") + QString::fromUtf8(folder.data(), static_cast<qsizetype>(folder.size()));
+    message_ = QStringLiteral("Reading folder: ") + PathText(folder);
     FlushWhenDue();
 }
 

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <ostream>
 #include <set>
 #include <string>
@@ -9,6 +8,7 @@
 
 #include "fileops/DuplicateListText.h"
 #include "fileops/NameHelpers.h"
+#include "scan/AsciiText.h"
 #include "scan/RunScan.h"
 #include "setup/PhotoFormats.h"
 #include "support/RecordingObserver.h"
@@ -230,9 +230,7 @@ TEST(PhotoFormatsTest, TodaysFormatsScanInAnyLetterCase)
     for (std::size_t i = kClassicPhotoFormatCount; i < kPhotoFormatCount; ++i) {
         std::string extension = std::string(kPhotoFormats[i].pattern).substr(2);
         extension.pop_back();
-        std::string lower = extension;
-        std::transform(lower.begin(), lower.end(), lower.begin(),
-                       [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+        const std::string lower = LowerAscii(extension);
         const std::string content = testing::TempTree::Bytes(200 + i, static_cast<uint32_t>(i));
         pairs.emplace_back(tree.File("library/IMG_" + std::to_string(i) + "." + lower, content),
                            tree.File("library/copies/IMG_" + std::to_string(i) + "." + extension, content));
