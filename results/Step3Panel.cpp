@@ -24,7 +24,7 @@
 #include "results/ResultListView.h"
 #include "results/ResultTableModel.h"
 #include "results/Selection.h"
-#include "results/Step3Message.h"
+#include "results/SummaryLine.h"
 #include "scan/PathExists.h"
 #include "widgets/Colours.h"
 #include "widgets/PathText.h"
@@ -257,7 +257,7 @@ void Step3Panel::EmptyResults()
 void Step3Panel::RefreshStep3Message()
 {
     const QString totalFiles = totalFiles_ ? totalFiles_() : QStringLiteral("0");
-    emit messageChanged(QString::fromStdString(Step3MessageText(totalFiles.toStdString(), model_->List(), decimalSeparator_)));
+    emit messageChanged(QString::fromStdString(SummaryLineText(totalFiles.toStdString(), model_->List(), decimalSeparator_)));
 }
 
 int64_t Step3Panel::CountSelectedFiles() const { return tallowmere::CountSelectedFiles(model_->List()); }
