@@ -496,7 +496,7 @@ void FileCommands::ExportDuplicateList(ExportTarget target)
     if (target == ExportTarget::Clipboard) {
         QClipboard* clipboard = QGuiApplication::clipboard();
         clipboard->clear();
-        clipboard->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+        clipboard->setText(PathText(text));
         ReportExport(QStringLiteral("Duplicate files list copied to clipboard succesfully!"));
         return;
     }
