@@ -20,7 +20,7 @@
 #include "app/ScanCommandLine.h"
 #include "fileops/DuplicateListText.h"
 #include "fileops/QuotedName.h"
-#include "results/ResultOrder.h"
+#include "scan/DuplicateOrder.h"
 #include "scan/Formatting.h"
 #include "scan/OpenPath.h"
 #include "scan/RunScan.h"

@@ -19,6 +19,7 @@
 
 #include "fileops/FileOperations.h"
 #include "fileops/NameHelpers.h"
+#include "results/CreatingListText.h"
 #include "results/FileCommandDialogs.h"
 #include "results/FileCommandHost.h"
 #include "results/ResultTableModel.h"
@@ -26,6 +27,7 @@
 #include "widgets/ThrottledYield.h"
 #include "results/frmRename.h"
 #include "scan/PathExists.h"
+#include "widgets/PathText.h"
 #include "widgets/Prompter.h"
 
 namespace tallowmere {
@@ -59,16 +61,6 @@ QString UnremovableFilesText(std::size_t count)
                ? QStringLiteral("1 file could not be moved because it cannot be removed from its folder.")
                : QStringLiteral("%1 files could not be moved because they cannot be removed from their folder.")
                      .arg(count);
-}
-
-QString TextOf(std::string_view bytes)
-{
-    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
-
-QString CreatingListText(long percent)
-{
-    return QStringLiteral("Creating list - %1%").arg(percent);
 }
 
 // A folder as a file: URL that keeps the exact bytes of its name.
@@ -456,7 +448,7 @@ void FileCommands::RenameThisFile()
     const ResultRow& row = model_.List().rows[*position];
     const std::string fileName(row.FileName());
     const ScannedFile file = ScannedFileOf(row, false);
-    const QString strOldName = TextOf(GetBaseName(fileName));
+    const QString strOldName = PathText(GetBaseName(fileName));
     const std::optional<QString> typed = dialogs_.AskNewName(host_.DialogParent(), strOldName);
     const bool isNewName = typed && CheckRenameText(*typed, strOldName) == RenameCheck::NewName;
     if (isNewName && IsStillRow(*position, file)) {
@@ -504,7 +496,7 @@ void FileCommands::ExportDuplicateList(ExportTarget target)
     if (target == ExportTarget::Clipboard) {
         QClipboard* clipboard = QGuiApplication::clipboard();
         clipboard->clear();
-        clipboard->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+        clipboard->setText(PathText(text));
         ReportExport(QStringLiteral("Duplicate files list copied to clipboard succesfully!"));
         return;
     }

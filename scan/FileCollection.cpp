@@ -21,6 +21,7 @@
 #include <thread>
 #include <utility>
 
+#include "scan/AsciiText.h"
 #include "scan/OpenPath.h"
 #include "scan/SearchRoots.h"
 #include "scan/StopPrompt.h"
@@ -29,14 +30,6 @@
 namespace tallowmere {
 
 namespace {
-
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string LowerAscii(std::string text)
-{
-    for (char& c : text) c = LowerAscii(c);
-    return text;
-}
 
 // Windows-style match of a lower-cased pattern against a name: '*' any run, '?' one character.
 bool WildcardMatch(const std::string& pattern, const std::string& name)

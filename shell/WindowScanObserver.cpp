@@ -4,6 +4,7 @@
 #include <QLocale>
 
 #include "scan/Formatting.h"
+#include "widgets/PathText.h"
 #include "widgets/Prompter.h"
 
 namespace tallowmere {
@@ -127,7 +128,7 @@ void WindowScanObserver::Flush()
     lastFlush_ = Clock::now();
     if (isFolderPending_) {
         // Paths start with '/', so upper-casing the first character never changes one.
-        message_ = QStringLiteral("Reading folder: ") + QString::fromUtf8(folder_.data(), static_cast<qsizetype>(folder_.size()));
+        message_ = QStringLiteral("Reading folder: ") + PathText(folder_);
         isFolderPending_ = false;
     }
     Step2StatusPanel* status = captions_.picStep2Status;
