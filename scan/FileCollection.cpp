@@ -86,10 +86,10 @@ bool IsShortOfDescriptors(int error) { return error == EMFILE || error == ENFILE
 
 // IsExcludedFolder(folder + name + "/") without putting that path together: the cost of a
 // sub-folder does not grow with the depth of its folder.
-bool IsExcludedSubFolder(std::string_view folder, std::string_view name, const std::vector<FolderEntry>& ExcludedFolders)
+bool IsExcludedSubFolder(std::string_view folder, std::string_view name, const std::vector<FolderEntry>& excludedFolders)
 {
-    return std::any_of(ExcludedFolders.begin(), ExcludedFolders.end(), [&](const FolderEntry& e) {
-        std::string_view excluded = e.strPath;
+    return std::any_of(excludedFolders.begin(), excludedFolders.end(), [&](const FolderEntry& e) {
+        std::string_view excluded = e.path;
         if (!e.isActive || excluded.size() > folder.size() + name.size() + 1) return false;
         const std::size_t inFolder = std::min(excluded.size(), folder.size());
         if (excluded.substr(0, inFolder) != folder.substr(0, inFolder)) return false;
@@ -241,7 +241,7 @@ class FolderLister {
 public:
     FolderLister(const ScanParameters& parameters, const FolderEntryReader& readEntry,
                  const std::vector<std::string>& roots)
-        : parameters_(parameters), matcher_(parameters.strFilePattern), readEntry_(readEntry),
+        : parameters_(parameters), matcher_(parameters.filePattern), readEntry_(readEntry),
           keptCapacity_(KeptFolderCapacity())
     {
         for (const std::string& root : roots) {
@@ -454,7 +454,7 @@ public:
     {
         FolderLister lister(parameters_, readEntry_, roots);
         for (std::size_t q = 0; q < lister.Size(); ++q) {
-            if (control_.isStopRequested && StopPrompt(control_, observer_, clock_)) return;
+            if (CheckStopRequest(control_, observer_, clock_) == ScanFlow::Stop) return;
             const std::shared_ptr<const std::string> folder = lister.FolderAt(q);
             if (!control_.isAborted) observer_.OnFolderEntered(*folder);
             const std::optional<FolderListing> listing = Wait(lister, q);
@@ -468,7 +468,7 @@ public:
                 lister.Append(q, {});
                 continue;
             }
-            if (!Collect(*folder, lister.RootLengthOf(q), *listing)) return;  // the result limit or a stop ends the walk
+            if (Collect(*folder, lister.RootLengthOf(q), *listing) == ScanFlow::Stop) return;  // the result limit or a stop
             lister.Append(q, parameters_.isCheckSubFolders ? SubFoldersToWalk(*folder, listing->folders)
                                                            : std::vector<std::string>());
             if (parameters_.isCrashProtection) observer_.Yield();
@@ -482,7 +482,7 @@ private:
         while (true) {
             if (auto listing = lister.Take(q, std::chrono::milliseconds(10))) return listing;
             if (parameters_.isCrashProtection) observer_.Yield();
-            if (control_.isStopRequested && StopPrompt(control_, observer_, clock_)) return std::nullopt;
+            if (CheckStopRequest(control_, observer_, clock_) == ScanFlow::Stop) return std::nullopt;
         }
     }
 
@@ -494,27 +494,27 @@ private:
         observer_.OnScanFailed(folder, error);
     }
 
-    // Adds the folder's files to FileList; false when the result limit or a stop ends the walk.
-    bool Collect(const std::string& folder, std::size_t rootLength, const FolderListing& listing)
+    // Adds the folder's files to the collected list; Stop when the result limit or a stop ends the walk.
+    ScanFlow Collect(const std::string& folder, std::size_t rootLength, const FolderListing& listing)
     {
         if (listing.listingFailed) {
             observer_.OnListingFailed(folder);
-            return true;
+            return ScanFlow::Go;
         }
         const std::string& prefix = folder;  // ends with '/'
         for (const ListedFile& file : listing.files) {
             // A folder of a million files is a long wait: a stop is heard between its files.
-            if (control_.isStopRequested && StopPrompt(control_, observer_, clock_)) return false;
+            if (CheckStopRequest(control_, observer_, clock_) == ScanFlow::Stop) return ScanFlow::Stop;
             files_.push_back(
                 FileEntry{prefix + file.name, file.size, file.modified, static_cast<uint32_t>(rootLength), file.identity});
             observer_.OnFileCollected(static_cast<int64_t>(files_.size()), clock_.ElapsedSeconds());
             // A folder of many thousand files must not freeze the window.
             if (parameters_.isCrashProtection) observer_.Yield();
-            if (parameters_.intMaxResults > 0 && static_cast<int64_t>(files_.size()) >= parameters_.intMaxResults) {
-                return false;
+            if (parameters_.maxResults > 0 && static_cast<int64_t>(files_.size()) >= parameters_.maxResults) {
+                return ScanFlow::Stop;
             }
         }
-        return true;
+        return ScanFlow::Go;
     }
 
     // The names of the sub-folders that no exclusion keeps out.
@@ -539,12 +539,12 @@ private:
 
 }  // namespace
 
-FilePatternMatcher::FilePatternMatcher(const std::string& strFilePattern)
+FilePatternMatcher::FilePatternMatcher(const std::string& filePattern)
 {
     std::size_t start = 0;
-    while (start <= strFilePattern.size()) {
-        const std::size_t end = std::min(strFilePattern.find(';', start), strFilePattern.size());
-        std::string pattern = LowerAscii(strFilePattern.substr(start, end - start));
+    while (start <= filePattern.size()) {
+        const std::size_t end = std::min(filePattern.find(';', start), filePattern.size());
+        std::string pattern = LowerAscii(filePattern.substr(start, end - start));
         start = end + 1;
         if (pattern.empty()) continue;
         // "*.ext" is by far the common form: a suffix test, no backtracking.
@@ -567,10 +567,10 @@ bool FilePatternMatcher::Matches(const std::string& name) const
                        [&name](const std::string& pattern) { return WildcardMatch(pattern, name); });
 }
 
-bool IsExcludedFolder(const std::string& folder, const std::vector<FolderEntry>& ExcludedFolders)
+bool IsExcludedFolder(const std::string& folder, const std::vector<FolderEntry>& excludedFolders)
 {
-    return std::any_of(ExcludedFolders.begin(), ExcludedFolders.end(), [&folder](const FolderEntry& e) {
-        return e.isActive && folder.size() >= e.strPath.size() && folder.compare(0, e.strPath.size(), e.strPath) == 0;
+    return std::any_of(excludedFolders.begin(), excludedFolders.end(), [&folder](const FolderEntry& e) {
+        return e.isActive && folder.size() >= e.path.size() && folder.compare(0, e.path.size(), e.path) == 0;
     });
 }
 
@@ -579,20 +579,20 @@ const dirent* ReadFolderEntry(DIR* dir, const std::string& /*folder*/)
     return readdir(dir);
 }
 
-void CollectFiles(const std::vector<FolderEntry>& SearchRoots, const std::vector<FolderEntry>& ExcludedFolders,
+void CollectFiles(const std::vector<FolderEntry>& searchRoots, const std::vector<FolderEntry>& excludedFolders,
                   const ScanParameters& parameters, ScanControl& control, ScanObserver& observer, ScanClock& clock,
-                  std::vector<FileEntry>& FileList, const FolderEntryReader& readEntry)
+                  std::vector<FileEntry>& files, const FolderEntryReader& readEntry)
 {
     clock.Start();
-    FileList.clear();
+    files.clear();
     std::vector<std::string> queue;
-    for (const FolderEntry& root : SearchRoots) {
+    for (const FolderEntry& root : searchRoots) {
         // An excluded root, or one under an excluded folder, is not searched at all.
-        if (root.isActive && !IsExcludedFolder(NormalizeFolderPath(root.strPath), ExcludedFolders)) {
-            queue.push_back(root.strPath);
+        if (root.isActive && !IsExcludedFolder(NormalizeFolderPath(root.path), excludedFolders)) {
+            queue.push_back(root.path);
         }
     }
-    Walker(ExcludedFolders, parameters, control, observer, clock, readEntry, FileList).Walk(queue);
+    Walker(excludedFolders, parameters, control, observer, clock, readEntry, files).Walk(queue);
 }
 
 }  // namespace tallowmere

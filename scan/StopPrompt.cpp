@@ -2,20 +2,25 @@
 
 namespace tallowmere {
 
-bool StopPrompt(ScanControl& control, ScanObserver& observer, ScanClock& clock)
+ScanFlow StopPrompt(ScanControl& control, ScanObserver& observer, ScanClock& clock)
 {
     const int64_t t1 = clock.Now();
     const bool isYes = observer.ConfirmStop();
     const int64_t t2 = clock.Now();
     // The time the question stayed open is not scan time.
-    clock.lngScanStartTick += t2 - t1;
+    clock.scanStartTick += t2 - t1;
 
     if (isYes) {
         control.isAborted = true;
         observer.OnAborting();
     }
     control.isStopRequested = false;
-    return isYes;
+    return isYes ? ScanFlow::Stop : ScanFlow::Go;
+}
+
+ScanFlow CheckStopRequest(ScanControl& control, ScanObserver& observer, ScanClock& clock)
+{
+    return control.isStopRequested ? StopPrompt(control, observer, clock) : ScanFlow::Go;
 }
 
 }  // namespace tallowmere

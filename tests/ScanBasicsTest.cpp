@@ -86,7 +86,7 @@ TEST(ScanClockTest, ElapsedSecondsCountFromTheStart)
     ScanClock clock;
     clock.tick = [&now] { return now; };
     clock.Start();
-    EXPECT_EQ(clock.lngScanStartTick, 10'000);
+    EXPECT_EQ(clock.scanStartTick, 10'000);
     now += 1'500;
     EXPECT_EQ(clock.ElapsedSeconds(), 2);
     now += 1'000;
@@ -142,12 +142,12 @@ TEST_P(StopPromptAnswer, IsFollowedAndTheOpenPromptIsNotElapsedTime)
     const bool answerYes = GetParam();
     PromptFixture f;
     PromptAnswerer observer(answerYes, f.now, 60'000);
-    EXPECT_EQ(StopPrompt(f.control, observer, f.clock), answerYes);
+    EXPECT_EQ(StopPrompt(f.control, observer, f.clock), answerYes ? ScanFlow::Stop : ScanFlow::Go);
     EXPECT_EQ(observer.prompts, 1);
     EXPECT_EQ(observer.abortings, answerYes ? 1 : 0);
     EXPECT_EQ(f.control.isAborted, answerYes);
     EXPECT_FALSE(f.control.isStopRequested);
-    EXPECT_EQ(f.clock.lngScanStartTick, 65'000);
+    EXPECT_EQ(f.clock.scanStartTick, 65'000);
     EXPECT_EQ(f.clock.ElapsedSeconds(), 3);
 }
 
