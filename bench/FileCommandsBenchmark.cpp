@@ -1,7 +1,8 @@
 // The file commands of Step 3 in the window, offscreen, against their targets: with 20,000
 // selected rows of a 200,000-row list, "Delete Selected Files" to the Trash within 5 s and
-// permanently within 3 s, the export of the whole list to a file within 1 s; and while one 2 GB
-// file is copied, the window processes its events at least every 100 ms.
+// permanently within 3 s, the export of the whole list to a file within 1 s; while the Trash batch
+// runs, the window's event loop never pauses longer than 50 ms; and while one 2 GB file is copied,
+// the window processes its events at least every 100 ms.
 //
 // Usage: tallowmere-filecommandsbench [scratch folder] [copy size in MiB, default 2048]
 
@@ -28,6 +29,7 @@
 #include "results/ResultTableModel.h"
 #include "results/Selection.h"
 #include "widgets/Prompter.h"
+#include "bench/EventLoopPauses.h"
 
 namespace {
 
@@ -155,13 +157,18 @@ bool TimeDeletion(const std::string& scratch, DeleteMode mode, double target)
     const char* run = mode == DeleteMode::Recycle ? "/trash-run" : "/delete-run";
     model.Load(MakeList(scratch + run));
     QCoreApplication::processEvents();
+    bench::EventLoopPauses pauses;
+    pauses.Start();
     const Clock::time_point start = Clock::now();
     commands.DeleteSelectedFiles();
     const double seconds = Seconds(Clock::now() - start);
+    pauses.Stop();
     const bool complete = CountSelectedFiles(model.List()) == 0;
-    return Report(mode == DeleteMode::Recycle ? "20,000 of 200,000 rows to the Trash"
-                                              : "20,000 of 200,000 rows deleted permanently",
-                  seconds, target, "s", complete);
+    const bool isTrash = mode == DeleteMode::Recycle;
+    bool met = Report(isTrash ? "20,000 of 200,000 rows to the Trash" : "20,000 of 200,000 rows deleted permanently",
+                      seconds, target, "s", complete);
+    if (isTrash) met &= Report("longest event-loop pause during the Trash batch", pauses.LongestMs(), 50, "ms", complete);
+    return met;
 }
 
 bool TimeExport(const std::string& scratch)
