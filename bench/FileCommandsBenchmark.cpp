@@ -2,7 +2,7 @@
 // selected rows of a 200,000-row list, "Delete Selected Files" to the Trash within 5 s and
 // permanently within 3 s, the export of the whole list to a file within 1 s; while the Trash batch
 // runs, the window's event loop never pauses longer than 50 ms; and while one 2 GB file is copied,
-// the window processes its events at least every 100 ms.
+// it never pauses longer than 100 ms. The commands run on the window's job runner.
 //
 // Usage: tallowmere-filecommandsbench [scratch folder] [copy size in MiB, default 2048]
 
@@ -29,6 +29,7 @@
 #include "results/ResultTableModel.h"
 #include "results/Selection.h"
 #include "widgets/Prompter.h"
+#include "widgets/ThreadJobRunner.h"
 #include "bench/EventLoopPauses.h"
 
 namespace {
@@ -64,8 +65,7 @@ public:
     std::optional<QString> AskNewName(QWidget*, const QString&) override { return std::nullopt; }
 };
 
-// A panel as the window has it: a table over the model, a progress bar and a status line. It
-// processes events on each yield and keeps the longest time between two yields.
+// A panel as the window has it: a table over the model, a progress bar and a status line.
 class BenchHost final : public FileCommandHost {
 public:
     explicit BenchHost(ResultTableModel& model)
@@ -91,28 +91,20 @@ public:
         progressBar.hide();
         table.show();
     }
-    bool IsCrashProtection() const override { return true; }
-    void Yield() override
-    {
-        const Clock::time_point now = Clock::now();
-        longestGap = std::max(longestGap, now - lastYield);
-        QCoreApplication::processEvents();
-        lastYield = Clock::now();
-        ++yields;
-    }
-    void StartWatch()
-    {
-        lastYield = Clock::now();
-        longestGap = {};
-        yields = 0;
-    }
 
     QTableView table;
     QProgressBar progressBar;
     QLabel status;
-    Clock::time_point lastYield = Clock::now();
-    Clock::duration longestGap{};
-    long yields = 0;
+};
+
+// The window's runner: a command returns at once and its work goes on while the window processes
+// its events, until its end is back.
+struct BenchRunner {
+    ThreadJobRunner runner;
+    void WaitForEnd()
+    {
+        while (runner.IsRunning()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
 };
 
 // kRows rows in groups of kRowsPerGroup; the last row of each group is a real 4 KB file and the
@@ -153,7 +145,8 @@ bool TimeDeletion(const std::string& scratch, DeleteMode mode, double target)
     FixedDialogs dialogs;
     dialogs.mode = mode;
     BenchHost host(model);
-    FileCommands commands(model, prompter, dialogs, host);
+    BenchRunner runner;
+    FileCommands commands(model, prompter, dialogs, host, runner.runner);
     const char* run = mode == DeleteMode::Recycle ? "/trash-run" : "/delete-run";
     model.Load(MakeList(scratch + run));
     QCoreApplication::processEvents();
@@ -161,6 +154,7 @@ bool TimeDeletion(const std::string& scratch, DeleteMode mode, double target)
     pauses.Start();
     const Clock::time_point start = Clock::now();
     commands.DeleteSelectedFiles();
+    runner.WaitForEnd();
     const double seconds = Seconds(Clock::now() - start);
     pauses.Stop();
     const bool complete = CountSelectedFiles(model.List()) == 0;
@@ -178,11 +172,13 @@ bool TimeExport(const std::string& scratch)
     prompter.saveName = QString::fromStdString(scratch + "/list.txt");
     FixedDialogs dialogs;
     BenchHost host(model);
-    FileCommands commands(model, prompter, dialogs, host);
+    BenchRunner runner;
+    FileCommands commands(model, prompter, dialogs, host, runner.runner);
     model.Load(MakeList(scratch + "/export-run"));
     QCoreApplication::processEvents();
     const Clock::time_point start = Clock::now();
     commands.ExportToFile();
+    runner.WaitForEnd();
     const double seconds = Seconds(Clock::now() - start);
     return Report("export of the 200,000-row list to a file", seconds, 1, "s",
                   std::filesystem::file_size(scratch + "/list.txt") > 0);
@@ -206,18 +202,21 @@ bool WatchLongCopy(const std::string& scratch, long mebibytes)
     prompter.folder = QString::fromStdString(scratch + "/copies");
     FixedDialogs dialogs;
     BenchHost host(model);
-    FileCommands commands(model, prompter, dialogs, host);
+    BenchRunner runner;
+    FileCommands commands(model, prompter, dialogs, host, runner.runner);
     const uint64_t size = std::filesystem::file_size(source);
     model.Load(BuildResultList({{scratch + "/big/IMG_BIG(0).JPG", size, 0}, {source, size, 0}}));
-    host.StartWatch();
+    bench::EventLoopPauses pauses;
+    pauses.Start();
     const Clock::time_point start = Clock::now();
     commands.CopySelectedFiles();
+    runner.WaitForEnd();
     const double seconds = Seconds(Clock::now() - start);
+    pauses.Stop();
     const bool arrived = std::filesystem::exists(scratch + "/copies/IMG_BIG.JPG") &&
                          std::filesystem::file_size(scratch + "/copies/IMG_BIG.JPG") == size;
-    std::printf("copy of %ld MiB: %.1f s, %ld yields\n", mebibytes, seconds, host.yields);
-    return Report("longest time between two yields while copying", Seconds(host.longestGap) * 1000, 100, "ms",
-                  arrived);
+    std::printf("copy of %ld MiB: %.1f s\n", mebibytes, seconds);
+    return Report("longest event-loop pause while copying", pauses.LongestMs(), 100, "ms", arrived);
 }
 
 }  // namespace

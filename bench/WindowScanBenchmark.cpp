@@ -71,7 +71,9 @@ WindowScan ScanInWindow(const std::string& tree, const ScanOptions& options)
     QElapsedTimer timer;
     timer.start();
     pauses.Start();
-    Child<Step1Panel>(window, "picStep1")->findChild<QAbstractButton*>(QStringLiteral("imgScan"))->click();  // returns when the scan ends
+    Child<Step1Panel>(window, "picStep1")->findChild<QAbstractButton*>(QStringLiteral("imgScan"))->click();
+    // The scan runs on the window's worker; the window goes on processing its events meanwhile.
+    while (window.IsScanRunning()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     pauses.Stop();
     const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
     std::fprintf(stderr, "window: %s; %s files, %s duplicates\n", qPrintable(Child<QLabel>(window, "lblStep2Message")->text()),

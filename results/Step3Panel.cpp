@@ -27,7 +27,7 @@
 #include "scan/PathExists.h"
 #include "widgets/Colours.h"
 #include "widgets/PictureButton.h"
-#include "widgets/ThrottledYield.h"
+#include "widgets/JobRunner.h"
 #include "widgets/Twips.h"
 #include "widgets/frmImage.h"
 
@@ -213,11 +213,9 @@ void Step3Panel::EmptyPreviewTexts()
     lblModified->clear();
 }
 
-void Step3Panel::LoadResults(const std::vector<DuplicateEntry>& DuplicateList, const ScanParameters& parameters)
+void Step3Panel::LoadResults(const std::vector<DuplicateEntry>& DuplicateList, const ScanParameters& parameters,
+                             JobRunner& runner, std::function<void()> loaded)
 {
-    const bool isCrashProtection = parameters.isCrashProtection;
-    if (isLoading_) return;
-    isLoading_ = true;
     rptDuplicate->hide();
     model_->Clear();
     EmptyPreviewTexts();
@@ -225,19 +223,28 @@ void Step3Panel::LoadResults(const std::vector<DuplicateEntry>& DuplicateList, c
     ShowBusy(imgCreatingList);
     emit messageChanged(QStringLiteral("Creating list. Please wait..."));
 
-    ThrottledYield yield;
-    const LoadProgress progress = [&](int percent) {
-        SetLoadProgress(percent);
-        if (isCrashProtection) yield();
+    const auto build = [&DuplicateList, accuracy = parameters.intAccuracy, separator = decimalSeparator_,
+                        this](JobContext& context) {
+        const LoadProgress progress = [&context, this](int percent) {
+            context.Report([this, percent] { SetLoadProgress(percent); });
+        };
+        // A failure while building (memory runs out) ends the load quietly with an empty list.
+        try {
+            ResultList list = BuildResultList(DuplicateList, separator, progress);
+            list.intAccuracy = accuracy;
+            return list;
+        } catch (const std::exception&) {
+            return ResultList();
+        }
     };
-    // A failure while building (memory runs out) ends the load quietly with an empty list.
-    ResultList list;
-    try {
-        list = BuildResultList(DuplicateList, decimalSeparator_, progress);
-        list.intAccuracy = parameters.intAccuracy;
-    } catch (const std::exception&) {
-        list = ResultList();
-    }
+    runner.Run(build, [this, loaded = std::move(loaded)](ResultList list) {
+        ShowLoadedList(std::move(list));
+        if (loaded) loaded();
+    });
+}
+
+void Step3Panel::ShowLoadedList(ResultList list)
+{
     model_->Load(std::move(list));
     SyncFocusedRow();
     SetLoadProgress(100);
@@ -245,7 +252,6 @@ void Step3Panel::LoadResults(const std::vector<DuplicateEntry>& DuplicateList, c
     ShowBusy(nullptr);
     rptDuplicate->scrollToTop();
     rptDuplicate->show();
-    isLoading_ = false;
     RefreshStep3Message();
 }
 

@@ -1,18 +1,19 @@
 #include "shell/WindowScanObserver.h"
 
-#include <QCoreApplication>
 #include <QLocale>
 
 #include "scan/Formatting.h"
+#include "shell/StatusPanels.h"
+#include "shell/Step2Panel.h"
+#include "widgets/JobRunner.h"
 #include "widgets/Prompter.h"
 
 namespace tallowmere {
 
 namespace {
 
-// Captions change at most this often; the window processes its events at most this often.
+// Captions change at most this often.
 constexpr auto kCaptionInterval = std::chrono::milliseconds(80);
-constexpr auto kEventInterval = std::chrono::milliseconds(15);
 
 QString Text(const std::string& text) { return QString::fromStdString(text); }
 QString Number(int64_t value) { return QString::number(value); }
@@ -27,111 +28,113 @@ char LocaleDecimalSeparator()
 }
 
 WindowScanObserver::WindowScanObserver(ScanCaptions captions, Prompter& prompter,
-                                       std::shared_ptr<const ScanSession> session, char decimalSeparator)
-    : captions_(std::move(captions)),
+                                       std::shared_ptr<const ScanSession> session, char decimalSeparator,
+                                       JobContext& context)
+    : captions_(captions),
       prompter_(prompter),
       session_(std::move(session)),
       decimalSeparator_(decimalSeparator),
-      lastFlush_(Clock::now()),
-      lastEvents_()  // the first yield always lets the window process its events
+      context_(context),
+      lastFlush_(Clock::now())
 {
 }
+
+bool WindowScanObserver::IsWindowClosing() const { return session_->isWindowClosing || context_.IsCancelled(); }
 
 void WindowScanObserver::OnFolderEntered(const std::string& folder)
 {
     // Paths start with '/', so upper-casing the first character never changes one.
-    message_ = QStringLiteral("Reading folder: ") + QString::fromUtf8(folder.data(), static_cast<qsizetype>(folder.size()));
+    pending_.message = QStringLiteral("Reading folder: ") + QString::fromUtf8(folder.data(), static_cast<qsizetype>(folder.size()));
+    isPending_ = true;
     FlushWhenDue();
 }
 
 void WindowScanObserver::OnFileCollected(int64_t totalFiles, int64_t elapsedSeconds)
 {
-    totalFiles_ = totalFiles;
-    elapsedSeconds_ = elapsedSeconds;
-    FlushWhenDue();
+    pending_.totalFiles = Number(totalFiles);
+    OnElapsed(elapsedSeconds);
 }
 
 void WindowScanObserver::OnListingFailed(const std::string&)
 {
     Flush();
     if (IsWindowClosing()) return;
-    prompter_.Information(captions_.window, QStringLiteral("Error!"));
+    // The scan waits while the box is open, as it always has.
+    context_.Call([&prompter = prompter_, window = captions_.window] { prompter.Information(window, QStringLiteral("Error!")); });
 }
 
 void WindowScanObserver::OnElapsed(int64_t elapsedSeconds)
 {
-    elapsedSeconds_ = elapsedSeconds;
+    pending_.elapsedTime = QStringLiteral("Elapsed Time: ") + Text(FormatDuration(elapsedSeconds));
+    isPending_ = true;
     FlushWhenDue();
 }
 
 void WindowScanObserver::OnComparisonStarted()
 {
     Flush();  // the exact figures of the collection
-    message_ = QStringLiteral("Finding duplicate files. Please wait...");
+    pending_.message = QStringLiteral("Finding duplicate files. Please wait...");
+    isPending_ = true;
     Flush();
 }
 
 void WindowScanObserver::OnComparisonProgress(const ComparisonStats& stats)
 {
-    stats_ = stats;
-    elapsedSeconds_ = stats.elapsedSeconds;
-    FlushWhenDue();
+    pending_.timeRemaining = QStringLiteral("Time Remaining: ") + Text(FormatDuration(stats.remainingSeconds));
+    pending_.filesScanned = Number(stats.filesScanned);
+    pending_.duplicates = Number(stats.duplicates);
+    // Space Used keeps its "0 MB" until a group has formed.
+    pending_.spaceUsed = stats.groups == 0 ? QStringLiteral("0 MB")
+                                           : Text(FormatSize(static_cast<int64_t>(stats.spaceUsed), decimalSeparator_));
+    pending_.groups = Number(stats.groups);
+    pending_.progress = stats.progress;
+    OnElapsed(stats.elapsedSeconds);
 }
 
 void WindowScanObserver::OnAborting()
 {
-    message_ = QStringLiteral("Aborting the search. Please wait...");
+    pending_.message = QStringLiteral("Aborting the search. Please wait...");
+    isPending_ = true;
     Flush();
-}
-
-void WindowScanObserver::Yield()
-{
-    if (IsWindowClosing()) return;
-    const auto now = Clock::now();
-    if (now - lastEvents_ < kEventInterval) return;
-    FlushWhenDue();
-    QCoreApplication::processEvents();
-    lastEvents_ = Clock::now();
 }
 
 bool WindowScanObserver::ConfirmStop()
 {
+    // A window that closes ends the scan without asking.
     if (IsWindowClosing()) return true;
     Flush();
-    return prompter_.Question(captions_.window, QStringLiteral("Do you want to stop the search?"));
+    return context_.Ask([&prompter = prompter_, window = captions_.window] {
+        return prompter.Question(window, QStringLiteral("Do you want to stop the search?"));
+    }, true);
 }
 
 void WindowScanObserver::FlushWhenDue()
 {
-    const auto now = Clock::now();
-    if (now - lastFlush_ < kCaptionInterval) return;
+    if (Clock::now() - lastFlush_ < kCaptionInterval) return;
     Flush();
 }
 
 void WindowScanObserver::Flush()
 {
     lastFlush_ = Clock::now();
-    Step2StatusPanel* status = captions_.picStep2Status;
-    Step2Panel* panel = captions_.picStep2;
-    if (status) {
-        if (message_) status->SetMessage(*message_);
-        if (elapsedSeconds_) status->SetElapsedTime(QStringLiteral("Elapsed Time: ") + Text(FormatDuration(*elapsedSeconds_)));
-        if (stats_) status->SetTimeRemaining(QStringLiteral("Time Remaining: ") + Text(FormatDuration(stats_->remainingSeconds)));
+    if (!isPending_) return;
+    context_.Report([captions = captions_, texts = std::move(pending_)] { Show(captions, texts); });
+    pending_ = Texts();
+    isPending_ = false;
+}
+
+void WindowScanObserver::Show(const ScanCaptions& captions, const Texts& texts)
+{
+    Step2StatusPanel& status = *captions.picStep2Status;
+    Step2Panel& panel = *captions.picStep2;
+    if (texts.message) status.SetMessage(*texts.message);
+    if (texts.elapsedTime) status.SetElapsedTime(*texts.elapsedTime);
+    if (texts.timeRemaining) status.SetTimeRemaining(*texts.timeRemaining);
+    if (texts.totalFiles) panel.SetTotalFiles(*texts.totalFiles);
+    if (texts.filesScanned) {
+        panel.SetComparisonFigures(*texts.filesScanned, *texts.duplicates, *texts.spaceUsed, *texts.groups);
     }
-    if (panel && totalFiles_) panel->SetTotalFiles(Number(*totalFiles_));
-    if (panel && stats_) {
-        // Space Used keeps its "0 MB" until a group has formed.
-        const QString spaceUsed = stats_->groups == 0
-                                      ? QStringLiteral("0 MB")
-                                      : Text(FormatSize(static_cast<int64_t>(stats_->spaceUsed), decimalSeparator_));
-        panel->SetComparisonFigures(Number(stats_->filesScanned), Number(stats_->duplicates), spaceUsed,
-                                    Number(stats_->groups));
-        panel->SetProgress(stats_->progress);
-    }
-    message_.reset();
-    elapsedSeconds_.reset();
-    totalFiles_.reset();
-    stats_.reset();
+    if (texts.progress) panel.SetProgress(*texts.progress);
 }
 
 }  // namespace tallowmere

@@ -17,7 +17,6 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextEdit>
-#include <QTimer>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -276,8 +275,7 @@ private slots:
 
         // A new scan empties Step 3; an aborted one is not offered.
         window.prompter.answers = {true};
-        QTimer::singleShot(0, [&] { Child<PictureButton>(*window, "imgStop")->click(); });
-        window.ClickScan();
+        window.ClickScanMeanwhile([&] { Child<PictureButton>(*window, "imgStop")->click(); });
         QCOMPARE(step3.Rows(), 0);
         Child<PictureButton>(*window, "imgStep3")->click();
         QCOMPARE(step3.Rows(), 0);

@@ -1,5 +1,7 @@
 // The scan in the window: from the Scan button to the end state of Step 2, with Stop, Exit and
-// closing the window while the scan runs.
+// closing the window while the scan runs. The scan runs on the window's worker thread, as in the
+// program; what a test does "while the scan runs" happens after the scan started and before its
+// first checkpoint.
 
 #include <QAction>
 #include <QLabel>
@@ -45,9 +47,6 @@ std::string ManyFolders(const TempTree& tree)
     return tree.Folder("many");
 }
 
-// Runs the action at the scan's first chance to process window events.
-void WhenScanYields(std::function<void()> action) { QTimer::singleShot(0, std::move(action)); }
-
 void CheckEndState(const frmMain& window, bool isAborted)
 {
     const Step2Panel& step2 = *Child<Step2Panel>(window, "picStep2");
@@ -72,7 +71,7 @@ class WindowScanTest : public QObject {
 private slots:
     void completedScanShowsItsFigures()
     {
-        ShellTestWindow window;
+        ShellTestWindow window(RunnerKind::Thread);
         TempTree tree;
         window.PrepareScan(PhotoTree(tree));
         window.ClickScan();
@@ -94,7 +93,7 @@ private slots:
 
     void secondScanStartsFromZero()
     {
-        ShellTestWindow window;
+        ShellTestWindow window(RunnerKind::Thread);
         TempTree tree;
         window.PrepareScan(PhotoTree(tree));
         window.ClickScan();
@@ -114,8 +113,7 @@ private slots:
             QCOMPARE(Child<QLabel>(step2, "lblDuplicateGroup")->text(), QStringLiteral("0"));
             QCOMPARE(step2.Progress(), 0.0);
         };
-        WhenScanYields([&] { Child<PictureButton>(*window, "imgStop")->click(); });
-        window.ClickScan();
+        window.ClickScanMeanwhile([&] { Child<PictureButton>(*window, "imgStop")->click(); });
         QCOMPARE(window.prompter.questions.size(), 1);
         CheckEndState(*window, false);
         QCOMPARE(Child<QLabel>(*window, "lblDuplicates")->text(), QStringLiteral("4"));
@@ -123,7 +121,7 @@ private slots:
 
     void stopThenNoLetsTheScanGoOn()
     {
-        ShellTestWindow window;
+        ShellTestWindow window(RunnerKind::Thread);
         TempTree tree;
         window.PrepareScan(ManyFolders(tree));
         bool isSettingsEnabledBeforeStop = true;
@@ -131,12 +129,11 @@ private slots:
         window.prompter.answers = {false};
         window.prompter.onQuestion = [&](const QString&) { isSettingsEnabledAtQuestion = Child<QAction>(*window, "mnuSettings")->isEnabled(); };
         // Pressed twice before the next checkpoint: one question.
-        WhenScanYields([&] {
+        window.ClickScanMeanwhile([&] {
             isSettingsEnabledBeforeStop = Child<QAction>(*window, "mnuSettings")->isEnabled();
             Child<PictureButton>(*window, "imgStop")->click();
             Child<PictureButton>(*window, "imgStop")->click();
         });
-        window.ClickScan();
 
         QCOMPARE(window.prompter.questions, QStringList{QStringLiteral("Do you want to stop the search?")});
         QVERIFY(!isSettingsEnabledBeforeStop);
@@ -148,12 +145,11 @@ private slots:
 
     void stopThenYesAbortsTheScan()
     {
-        ShellTestWindow window;
+        ShellTestWindow window(RunnerKind::Thread);
         TempTree tree;
         window.PrepareScan(ManyFolders(tree));
         window.prompter.answers = {true};
-        WhenScanYields([&] { QTest::keyClick(Child<PictureButton>(*window, "imgStop"), Qt::Key_Space); });
-        window.ClickScan();
+        window.ClickScanMeanwhile([&] { QTest::keyClick(Child<PictureButton>(*window, "imgStop"), Qt::Key_Space); });
 
         QCOMPARE(window.prompter.questions.size(), 1);
         CheckEndState(*window, true);
@@ -166,17 +162,16 @@ private slots:
 
     void runningScanIgnoresStepsAndASecondScan()
     {
-        ShellTestWindow window;
+        ShellTestWindow window(RunnerKind::Thread);
         TempTree tree;
         window.PrepareScan(ManyFolders(tree));
         bool isStep2StillShown = false;
-        WhenScanYields([&] {
+        window.ClickScanMeanwhile([&] {
             Child<PictureButton>(*window, "imgStep1")->click();
             window->ShowStep3();
             emit Child<Step1Panel>(*window, "picStep1")->scanClicked();
             isStep2StillShown = !Child<Step2Panel>(*window, "picStep2")->isHidden() && Child<Step1Panel>(*window, "picStep1")->isHidden() && Child<QWidget>(*window, "picStep3")->isHidden();
         });
-        window.ClickScan();
 
         QVERIFY(isStep2StillShown);
         QVERIFY(window.prompter.informations.isEmpty());
@@ -194,13 +189,12 @@ private slots:
     void exitDuringScanAsksInsteadOfClosing()
     {
         QFETCH(bool, answer);
-        ShellTestWindow window;
+        ShellTestWindow window(RunnerKind::Thread);
         TempTree tree;
         window.PrepareScan(ManyFolders(tree));
         window.prompter.answers = {answer};
         QSignalSpy unloaded(window.window.get(), &frmMain::unloaded);
-        WhenScanYields([&] { Child<QAction>(*window, "mnuExit")->trigger(); });
-        window.ClickScan();
+        window.ClickScanMeanwhile([&] { Child<QAction>(*window, "mnuExit")->trigger(); });
 
         QCOMPARE(window.prompter.questions, QStringList{QStringLiteral("Do you want to stop the search?")});
         QVERIFY(window->isVisible());
@@ -210,16 +204,15 @@ private slots:
 
     void closingDuringScanEndsItWithoutAsking()
     {
-        ShellTestWindow window;
+        ShellTestWindow window(RunnerKind::Thread);
         TempTree tree;
         window.PrepareScan(ManyFolders(tree));
         QSignalSpy unloaded(window.window.get(), &frmMain::unloaded);
         bool isStillVisibleAfterClose = false;
-        WhenScanYields([&] {
+        window.ClickScanMeanwhile([&] {
             window->close();
             isStillVisibleAfterClose = window->isVisible();
         });
-        window.ClickScan();
 
         QVERIFY(window.prompter.questions.isEmpty());
         QVERIFY(isStillVisibleAfterClose);  // it waits for the scan to unwind
@@ -230,19 +223,17 @@ private slots:
 
     void destroyingTheWindowDuringScanTouchesNothing()
     {
-        ShellTestWindow window;
+        ShellTestWindow window(RunnerKind::Thread);
         TempTree tree;
         window.PrepareScan(ManyFolders(tree));
-        WhenScanYields([&] { window.window.reset(); });
-        QAbstractButton* scan = window.Button("imgScan");
-        scan->click();
+        window.ClickScanMeanwhile([&] { window.window.reset(); });
         QVERIFY(!window.window);
         QVERIFY(window.prompter.questions.isEmpty());
     }
 
     void scanWithoutMatchingFileCompletes()
     {
-        ShellTestWindow window;
+        ShellTestWindow window(RunnerKind::Thread);
         TempTree tree;
         tree.File("empty/readme.txt", "text");
         window.PrepareScan(tree.Folder("empty"));
@@ -254,7 +245,7 @@ private slots:
 
     void spaceUsedReadsZeroMegabytesUntilAGroupForms()
     {
-        ShellTestWindow window;
+        ShellTestWindow window(RunnerKind::Thread);
         TempTree tree;
         tree.File("photos/a.jpg", std::string(3000, 'a'));
         tree.File("photos/b.jpg", std::string(3000, 'b'));
