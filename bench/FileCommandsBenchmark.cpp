@@ -176,10 +176,14 @@ bool TimeExport(const std::string& scratch)
     FileCommands commands(model, prompter, dialogs, host, runner.runner);
     model.Load(MakeList(scratch + "/export-run"));
     QCoreApplication::processEvents();
+    bench::EventLoopPauses pauses;
+    pauses.Start();
     const Clock::time_point start = Clock::now();
     commands.ExportToFile();
     runner.WaitForEnd();
     const double seconds = Seconds(Clock::now() - start);
+    pauses.Stop();
+    std::printf("export: longest event-loop pause %.1f ms\n", pauses.LongestMs());
     return Report("export of the 200,000-row list to a file", seconds, 1, "s",
                   std::filesystem::file_size(scratch + "/list.txt") > 0);
 }

@@ -316,7 +316,7 @@ void FileCommands::RunBatch(const QString& pictureName, bool isRemoving, BatchWo
     MembersOf membersOf = [this, positions = selected.positions](std::size_t position) {
         return GroupMembersOf(position, positions);
     };
-    const auto job = [isRemoving, &host = host_, selected = std::move(selected), membersOf = std::move(membersOf),
+    auto job = [isRemoving, &host = host_, selected = std::move(selected), membersOf = std::move(membersOf),
                       accuracy = model_.List().intAccuracy, work = std::move(work)](JobContext& context) mutable {
         BatchObserver observer(host, context);
         BatchResult result;
@@ -325,7 +325,7 @@ void FileCommands::RunBatch(const QString& pictureName, bool isRemoving, BatchWo
         result.positions = std::move(selected.positions);
         return result;
     };
-    runner_.Run(job, [this, report = std::move(report)](const BatchResult& result) {
+    runner_.Run(std::move(job), [this, report = std::move(report)](const BatchResult& result) {
         const bool isAnyDone = MarkSucceeded(result.positions, result.outcomes);
         host_.SetProgress(100.0);
         host_.HideBusyPicture();
@@ -526,37 +526,42 @@ void FileCommands::ExportDuplicateList(ExportTarget target)
         return;
     }
     host_.SetStatusMessage(QStringLiteral("Creating list. Please wait..."));
-    const auto work = [&host = host_, rows = DuplicateListRows(model_.List())](JobContext& context) {
+    auto work = [&host = host_, rows = DuplicateListRows(model_.List())](JobContext& context) {
         ExportObserver observer(host, context);
         return BuildDuplicateListText(rows, kListLineBreak, observer);
     };
-    runner_.Run(work, [this, target](const std::string& text) {
-        DeliverExport(target, text);
-        EndExport();
-    });
+    runner_.Run(std::move(work), [this, target](std::string text) { DeliverExport(target, std::move(text)); });
 }
 
-// The text to the clipboard, or through the save dialog to a file.
-void FileCommands::DeliverExport(ExportTarget target, const std::string& text)
+// The text to the clipboard, or through the save dialog to a file, which the worker writes.
+void FileCommands::DeliverExport(ExportTarget target, std::string text)
 {
     if (target == ExportTarget::Clipboard) {
         QClipboard* clipboard = QGuiApplication::clipboard();
         clipboard->clear();
         clipboard->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
         ReportExport(QStringLiteral("Duplicate files list copied to clipboard succesfully!"));
+        EndExport();
         return;
     }
     const QString fileName = prompter_.SaveFileName(host_.DialogParent(), QStringLiteral("Export Duplicate List"),
                                                     QStringLiteral("Text File *.txt (*.txt)"));
     if (fileName.isEmpty()) {
         host_.RefreshStep3Message();
+        EndExport();
         return;
     }
-    if (WriteDuplicateListFile(QFile::encodeName(fileName).toStdString(), text) != 0) {
-        ReportExportFailure();
-        return;
-    }
-    ReportExport(QStringLiteral("Duplicate files list saved succesfully to: ") + fileName);
+    auto write = [path = QFile::encodeName(fileName).toStdString(), text = std::move(text)](JobContext&) {
+        return WriteDuplicateListFile(path, text);
+    };
+    runner_.Run(std::move(write), [this, fileName](int error) {
+        if (error != 0) {
+            ReportExportFailure();
+        } else {
+            ReportExport(QStringLiteral("Duplicate files list saved succesfully to: ") + fileName);
+        }
+        EndExport();
+    });
 }
 
 void FileCommands::EndExport()

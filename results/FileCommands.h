@@ -87,7 +87,7 @@ private:
     void TransferSelectedFiles(Transfer transfer, const std::string& folder);
     void Export(ExportTarget target);
     void ExportDuplicateList(ExportTarget target);
-    void DeliverExport(ExportTarget target, const std::string& text);
+    void DeliverExport(ExportTarget target, std::string text);
     void EndExport();
     void ReportExport(const QString& text);
     void ReportExportFailure();

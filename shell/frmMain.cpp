@@ -366,13 +366,13 @@ void frmMain::RunScanInWindow()
     picToolbar->SetStepButtonsEnabled(false);
     mnuSettings->setEnabled(false);
     session_->isRunning = true;
-    const auto scan = [setup, captions, decimalSeparator, &prompter = prompter_, session = session_,
+    auto scan = [setup, captions, decimalSeparator, &prompter = prompter_, session = session_,
                        optionVariables = session_->optionVariables](JobContext& context) mutable {
         WindowScanObserver observer(captions, prompter, session, decimalSeparator, context);
         RunScan(setup, optionVariables, session->state, session->control, observer, session->clock);
         observer.Flush();
     };
-    runner_->Start(scan, [this] {
+    runner_->Start(std::move(scan), [this] {
         session_->isRunning = false;
         session_->isWindowClosing = false;
         EndScan();

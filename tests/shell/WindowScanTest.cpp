@@ -9,8 +9,7 @@
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
-#include <functional>
+#include <QThread>
 
 #include "scan/Formatting.h"
 #include "widgets/PictureButton.h"
@@ -228,6 +227,81 @@ private slots:
         window.PrepareScan(ManyFolders(tree));
         window.ClickScanMeanwhile([&] { window.window.reset(); });
         QVERIFY(!window.window);
+        QVERIFY(window.prompter.questions.isEmpty());
+    }
+
+    // The Scan button is back at once: the scan works on its own thread while the window takes
+    // the next click (Stop) and the scan still ends as it would.
+    void theWindowAnswersWhileTheScanWorks()
+    {
+        ShellTestWindow window(RunnerKind::Thread);
+        TempTree tree;
+        window.PrepareScan(ManyFolders(tree));
+        window.prompter.answers = {false};
+        window.Button("imgScan")->click();
+        QVERIFY(window->IsScanRunning());
+        QVERIFY(!Child<PictureButton>(*window, "imgStop")->isHidden());
+        Child<PictureButton>(*window, "imgStop")->click();
+        QVERIFY(Child<QAction>(*window, "mnuSettings")->isEnabled());
+        QVERIFY(window.runner.WaitForEnd());
+        QVERIFY(window.prompter.questions.size() <= 1);  // the scan may have passed its last checkpoint
+        CheckEndState(*window, false);
+        QCOMPARE(Child<QLabel>(*window, "lblTotalFiles")->text(), QStringLiteral("31"));
+    }
+
+    // The scan waits on its thread while the window's thread asks; the window shows the scan's
+    // captions up to the question.
+    void theStopQuestionIsAskedOnTheWindowsThread()
+    {
+        ShellTestWindow window(RunnerKind::Thread);
+        TempTree tree;
+        window.PrepareScan(ManyFolders(tree));
+        window.prompter.answers = {true};
+        bool isOnTheWindowsThread = false;
+        bool isScanRunning = false;
+        window.prompter.onQuestion = [&](const QString&) {
+            isOnTheWindowsThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+            isScanRunning = window->IsScanRunning();
+        };
+        window.ClickScanMeanwhile([&] { Child<PictureButton>(*window, "imgStop")->click(); });
+        QVERIFY(isOnTheWindowsThread);
+        QVERIFY(isScanRunning);
+        CheckEndState(*window, true);
+    }
+
+    // Closed while the scan works on its thread, wherever it is: no question, and the window
+    // closes when the scan's end has come back.
+    void closingWhileTheScanWorksClosesAtItsEnd()
+    {
+        ShellTestWindow window(RunnerKind::Thread);
+        TempTree tree;
+        window.PrepareScan(ManyFolders(tree));
+        QSignalSpy unloaded(window.window.get(), &frmMain::unloaded);
+        window.Button("imgScan")->click();
+        window->close();
+        QVERIFY(window->isVisible());
+        QCOMPARE(unloaded.count(), 0);
+        QVERIFY(window.runner.WaitForEnd());
+        QVERIFY(window.prompter.questions.isEmpty());
+        QVERIFY(!window->isVisible());
+        QCOMPARE(unloaded.count(), 1);
+    }
+
+    // The window goes away while its scan waits for the stop question (or is on its way to it):
+    // the question is never asked and the scan ends without touching the window.
+    void destroyingTheWindowWhileItsScanWaitsForAnAnswer()
+    {
+        ShellTestWindow window(RunnerKind::Thread);
+        TempTree tree;
+        window.PrepareScan(ManyFolders(tree));
+        window.runner.Hold();
+        window.Button("imgScan")->click();
+        Child<PictureButton>(*window, "imgStop")->click();
+        window.runner.Release();
+        QThread::msleep(50);  // the scan reaches its first checkpoint and waits for the window's thread
+        window.window.reset();
+        QVERIFY(!window.runner.IsRunning());
+        QTest::qWait(20);
         QVERIFY(window.prompter.questions.isEmpty());
     }
 
