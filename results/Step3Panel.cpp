@@ -223,7 +223,7 @@ void Step3Panel::LoadResults(const std::vector<DuplicateEntry>& DuplicateList, c
     ShowBusy(imgCreatingList);
     emit messageChanged(QStringLiteral("Creating list. Please wait..."));
 
-    const auto build = [&DuplicateList, accuracy = parameters.intAccuracy, separator = decimalSeparator_,
+    auto build = [&DuplicateList, accuracy = parameters.intAccuracy, separator = decimalSeparator_,
                         this](JobContext& context) {
         const LoadProgress progress = [&context, this](int percent) {
             context.Report([this, percent] { SetLoadProgress(percent); });
@@ -237,7 +237,7 @@ void Step3Panel::LoadResults(const std::vector<DuplicateEntry>& DuplicateList, c
             return ResultList();
         }
     };
-    runner.Run(build, [this, loaded = std::move(loaded)](ResultList list) {
+    runner.Run(std::move(build), [this, loaded = std::move(loaded)](ResultList list) {
         ShowLoadedList(std::move(list));
         if (loaded) loaded();
     });

@@ -45,14 +45,14 @@ void WindowScanObserver::OnFolderEntered(const std::string& folder)
 {
     // Paths start with '/', so upper-casing the first character never changes one.
     pending_.message = QStringLiteral("Reading folder: ") + QString::fromUtf8(folder.data(), static_cast<qsizetype>(folder.size()));
-    isPending_ = true;
     FlushWhenDue();
 }
 
 void WindowScanObserver::OnFileCollected(int64_t totalFiles, int64_t elapsedSeconds)
 {
-    pending_.totalFiles = Number(totalFiles);
-    OnElapsed(elapsedSeconds);
+    pending_.totalFiles = totalFiles;
+    pending_.elapsedSeconds = elapsedSeconds;
+    FlushWhenDue();
 }
 
 void WindowScanObserver::OnListingFailed(const std::string&)
@@ -65,8 +65,7 @@ void WindowScanObserver::OnListingFailed(const std::string&)
 
 void WindowScanObserver::OnElapsed(int64_t elapsedSeconds)
 {
-    pending_.elapsedTime = QStringLiteral("Elapsed Time: ") + Text(FormatDuration(elapsedSeconds));
-    isPending_ = true;
+    pending_.elapsedSeconds = elapsedSeconds;
     FlushWhenDue();
 }
 
@@ -74,27 +73,19 @@ void WindowScanObserver::OnComparisonStarted()
 {
     Flush();  // the exact figures of the collection
     pending_.message = QStringLiteral("Finding duplicate files. Please wait...");
-    isPending_ = true;
     Flush();
 }
 
 void WindowScanObserver::OnComparisonProgress(const ComparisonStats& stats)
 {
-    pending_.timeRemaining = QStringLiteral("Time Remaining: ") + Text(FormatDuration(stats.remainingSeconds));
-    pending_.filesScanned = Number(stats.filesScanned);
-    pending_.duplicates = Number(stats.duplicates);
-    // Space Used keeps its "0 MB" until a group has formed.
-    pending_.spaceUsed = stats.groups == 0 ? QStringLiteral("0 MB")
-                                           : Text(FormatSize(static_cast<int64_t>(stats.spaceUsed), decimalSeparator_));
-    pending_.groups = Number(stats.groups);
-    pending_.progress = stats.progress;
-    OnElapsed(stats.elapsedSeconds);
+    pending_.stats = stats;
+    pending_.elapsedSeconds = stats.elapsedSeconds;
+    FlushWhenDue();
 }
 
 void WindowScanObserver::OnAborting()
 {
     pending_.message = QStringLiteral("Aborting the search. Please wait...");
-    isPending_ = true;
     Flush();
 }
 
@@ -117,10 +108,26 @@ void WindowScanObserver::FlushWhenDue()
 void WindowScanObserver::Flush()
 {
     lastFlush_ = Clock::now();
-    if (!isPending_) return;
-    context_.Report([captions = captions_, texts = std::move(pending_)] { Show(captions, texts); });
-    pending_ = Texts();
-    isPending_ = false;
+    const bool isAnyPending = pending_.message || pending_.elapsedSeconds || pending_.totalFiles || pending_.stats;
+    if (!isAnyPending) return;
+    context_.Report([captions = captions_, texts = TextsOf(pending_)] { Show(captions, texts); });
+    pending_ = Pending();
+}
+
+WindowScanObserver::Texts WindowScanObserver::TextsOf(const Pending& pending) const
+{
+    Texts texts;
+    texts.message = pending.message;
+    if (pending.elapsedSeconds) texts.elapsedTime = QStringLiteral("Elapsed Time: ") + Text(FormatDuration(*pending.elapsedSeconds));
+    if (pending.totalFiles) texts.totalFiles = Number(*pending.totalFiles);
+    if (!pending.stats) return texts;
+    const ComparisonStats& stats = *pending.stats;
+    texts.stats = stats;
+    texts.timeRemaining = QStringLiteral("Time Remaining: ") + Text(FormatDuration(stats.remainingSeconds));
+    // Space Used keeps its "0 MB" until a group has formed.
+    texts.spaceUsed = stats.groups == 0 ? QStringLiteral("0 MB")
+                                        : Text(FormatSize(static_cast<int64_t>(stats.spaceUsed), decimalSeparator_));
+    return texts;
 }
 
 void WindowScanObserver::Show(const ScanCaptions& captions, const Texts& texts)
@@ -131,10 +138,10 @@ void WindowScanObserver::Show(const ScanCaptions& captions, const Texts& texts)
     if (texts.elapsedTime) status.SetElapsedTime(*texts.elapsedTime);
     if (texts.timeRemaining) status.SetTimeRemaining(*texts.timeRemaining);
     if (texts.totalFiles) panel.SetTotalFiles(*texts.totalFiles);
-    if (texts.filesScanned) {
-        panel.SetComparisonFigures(*texts.filesScanned, *texts.duplicates, *texts.spaceUsed, *texts.groups);
-    }
-    if (texts.progress) panel.SetProgress(*texts.progress);
+    if (!texts.stats) return;
+    const ComparisonStats& stats = *texts.stats;
+    panel.SetComparisonFigures(Number(stats.filesScanned), Number(stats.duplicates), texts.spaceUsed, Number(stats.groups));
+    panel.SetProgress(stats.progress);
 }
 
 }  // namespace tallowmere

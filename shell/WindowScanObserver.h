@@ -48,18 +48,23 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
 
-    // The texts that changed since the last report; each is written when set.
+    // What changed since the last report; each is written when set.
+    struct Pending {
+        std::optional<QString> message;
+        std::optional<int64_t> elapsedSeconds;
+        std::optional<int64_t> totalFiles;
+        std::optional<ComparisonStats> stats;
+    };
+    // The same as the captions' texts, made on the worker.
     struct Texts {
         std::optional<QString> message;
         std::optional<QString> elapsedTime;
-        std::optional<QString> timeRemaining;
         std::optional<QString> totalFiles;
-        std::optional<QString> filesScanned;
-        std::optional<QString> duplicates;
-        std::optional<QString> spaceUsed;
-        std::optional<QString> groups;
-        std::optional<double> progress;
+        std::optional<QString> timeRemaining;
+        std::optional<ComparisonStats> stats;
+        QString spaceUsed;
     };
+    Texts TextsOf(const Pending& pending) const;
     static void Show(const ScanCaptions& captions, const Texts& texts);
     void FlushWhenDue();
     bool IsWindowClosing() const;
@@ -70,8 +75,7 @@ private:
     char decimalSeparator_;
     JobContext& context_;
 
-    Texts pending_;
-    bool isPending_ = false;
+    Pending pending_;
     Clock::time_point lastFlush_;
 };
 

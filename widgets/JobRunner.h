@@ -6,9 +6,9 @@
 // applied. So the window is never blocked by the work, and the model and the widgets are touched
 // on the window's thread alone.
 //
-//   window's thread:  Start ─────────── report ── report ── call ────────── report ── done
-//                        │                ↑         ↑        ↓    ↑            ↑        ↑
-//   worker:              └── job ─────────┴─────────┴────── waits ┴────────────┴── ends ┘
+//   window's thread:  Start ----- report -- report -- question ------- report -- done
+//                       |            ^         ^          ^      |        ^         ^
+//   worker:             +-- job -----+---------+----------+ waits +-------+-- end --+
 //
 // The window owns one runner (ThreadJobRunner); tests run jobs inline (InlineJobRunner).
 
