@@ -1,8 +1,11 @@
-// tallowmere-decode: the preview's decoder helper. Decodes camera RAW (LibRaw), HEIC, HEIF and AVIF
-// (libheif), JPEG XL (libjxl) and the formats Qt cannot read (Magick++) apart from the window, so
-// that a decoder that crashes, hangs or runs wild ends only this process. The window starts it with
-// a connected socket as standard input, sends the open photo file with each request and ends it
-// after the time limit.
+// tallowmere-decode: the preview's decoder helper. Decodes every photo the window previews apart
+// from the window: Qt's formats (JPEG, PNG, GIF, ...), camera RAW (LibRaw), HEIC, HEIF and AVIF
+// (libheif), JPEG XL (libjxl), Amiga IFF and the rest (Magick++), so that a decoder that crashes,
+// hangs or runs wild, or a picture bomb, ends or swells only this process, which has a memory
+// limit. The window starts it with a connected socket as standard input, sends the open photo file
+// with each request and ends it after the time limit.
+
+#include <QtGlobal>
 
 #include <signal.h>
 #include <sys/prctl.h>
@@ -28,6 +31,9 @@ void LimitMemory()
     setrlimit(RLIMIT_CORE, &noCore);
 }
 
+// Decoders never speak: a photo they cannot read is only a preview that stays empty.
+void Silent(QtMsgType, const QMessageLogContext&, const QString&) {}
+
 }  // namespace
 
 int main()
@@ -37,6 +43,7 @@ int main()
     LimitMemory();
     // Relative names inside a photo (a Dr. Halo palette, for example) find nothing.
     if (chdir("/") != 0) return 1;
+    qInstallMessageHandler(Silent);
     tallowmere::SetUpMagick();
     tallowmere::SetUpHeif();
     tallowmere::ServeDecodeRequests(tallowmere::kDecodeHelperSocketFd);

@@ -20,7 +20,7 @@
 #include "app/ScanCommandLine.h"
 #include "fileops/DuplicateListText.h"
 #include "fileops/QuotedName.h"
-#include "results/ResultOrder.h"
+#include "scan/DuplicateOrder.h"
 #include "scan/Formatting.h"
 #include "scan/OpenPath.h"
 #include "scan/RunScan.h"
@@ -83,11 +83,14 @@ public:
     TerminalLine(const TerminalLine&) = delete;
     TerminalLine& operator=(const TerminalLine&) = delete;
 
+    // True when a line shown now would be seen: texts that cost something are built only then.
+    bool IsDue() const { return isEnabled_ && std::chrono::steady_clock::now() - last_ >= kInterval; }
+
     void Show(const std::string& text, bool always = false)
     {
         if (!isEnabled_) return;
         const auto now = std::chrono::steady_clock::now();
-        if (!always && now - last_ < std::chrono::milliseconds(100)) return;
+        if (!always && now - last_ < kInterval) return;
         last_ = now;
         std::string line = text;
         if (line.size() > 110) line = line.substr(0, 50) + "..." + line.substr(line.size() - 57);
@@ -102,6 +105,8 @@ public:
     }
 
 private:
+    static constexpr std::chrono::milliseconds kInterval{100};
+
     bool isEnabled_;
     bool shown_ = false;
     std::chrono::steady_clock::time_point last_{};
@@ -149,6 +154,8 @@ public:
 
     void OnFolderEntered(const std::string& folder) override
     {
+        // A deep folder's path is long: it is quoted only when the line is shown.
+        if (!line_.IsDue()) return;
         const std::string counted = files_ > 0 ? std::to_string(files_) + " files. " : std::string();
         line_.Show(counted + "Reading folder: " + QuotedPath(folder));
     }
@@ -157,6 +164,13 @@ public:
     {
         line_.Clear();
         std::cerr << "tallowmere-scan: could not read the folder " << QuotedPath(folder) << "\n";
+    }
+    void OnScanFailed(const std::string& folder, int error) override
+    {
+        line_.Clear();
+        std::cerr << "tallowmere-scan: could not open the folder " << QuotedPath(folder) << ": " << std::strerror(error)
+                  << "; the scan was stopped\n";
+        isFailed = true;
     }
     void OnPhaseStarted(ScanPhase phase) override
     {
@@ -191,6 +205,7 @@ public:
 
     ComparisonStats totals;
     std::string timings;
+    bool isFailed = false;  // the scan could not go on: its results are incomplete
 
 private:
     TerminalLine line_;
@@ -199,13 +214,19 @@ private:
 };
 
 // The absolute path of a folder to search, or nothing after saying on standard error why it is
-// left out. Paths of any length are checked like the paths the walk finds.
-std::optional<std::string> SearchFolderOf(const std::string& argument)
+// left out. Paths of any length are checked like the paths the walk finds. A folder that cannot
+// be looked at for want of file descriptors is not left out: the scan cannot run.
+std::optional<std::string> SearchFolderOf(const std::string& argument, bool& isOutOfDescriptors)
 {
     const UniqueFd fd(OpenPath(argument, O_PATH | O_CLOEXEC));
     struct stat st {};
     if (!fd.IsOpen() || fstat(fd.Get(), &st) != 0) {
         const int error = errno;
+        if (error == EMFILE || error == ENFILE) {
+            std::cerr << "tallowmere-scan: " << argument << ": " << std::strerror(error) << "\n";
+            isOutOfDescriptors = true;
+            return std::nullopt;
+        }
         std::cerr << "tallowmere-scan: " << argument << ": "
                   << (error == ENOENT ? std::string("no such folder") : std::strerror(error)) << ", left out\n";
         return std::nullopt;
@@ -243,14 +264,17 @@ int main(int argc, char** argv)
         return out.Flush() ? 0 : 1;
     }
 
+    RaiseOpenFileLimit();
     ScanSetup& setup = command->setup;
     std::vector<std::string> folders;
+    bool isOutOfDescriptors = false;
     for (const std::string& argument : setup.lstFolders) {
-        if (const std::optional<std::string> path = SearchFolderOf(argument);
+        if (const std::optional<std::string> path = SearchFolderOf(argument, isOutOfDescriptors);
             path && std::find(folders.begin(), folders.end(), *path) == folders.end()) {
             folders.push_back(*path);
         }
     }
+    if (isOutOfDescriptors) return 1;
     if (folders.empty()) return Usage("no folder to search");
     setup.lstFolders = folders;
     for (std::string& excluded : setup.lstFoldersEx) {
@@ -259,7 +283,6 @@ int main(int argc, char** argv)
         excluded = *path;
     }
 
-    RaiseOpenFileLimit();
     ScanControl control;
     g_control = &control;
     struct sigaction action {};
@@ -278,6 +301,7 @@ int main(int argc, char** argv)
     observer.Mark("compare");
     observer.ClearProgress();
     g_control = nullptr;
+    if (observer.isFailed) return 1;
     if (control.isAborted) {
         std::cerr << "tallowmere-scan: stopped\n";
         return 130;

@@ -16,7 +16,7 @@
 #include "bench/BenchRandom.h"
 #include "bench/BenchTree.h"
 #include "scan/DuplicateComparison.h"
-#include "results/ResultOrder.h"
+#include "scan/DuplicateOrder.h"
 #include "scan/RunScan.h"
 #include "scan/ScanOptions.h"
 

@@ -1,14 +1,17 @@
-// Time from a preview request to its picture, through the real loader: a 24-megapixel JPEG
-// (Qt, in process) and a camera RAW with an embedded full-size JPEG preview (LibRaw in the helper).
-// Prints the median, the fastest and the slowest of several requests per photo.
+// Time from a preview request to its picture, through the real loader and its helper process: a
+// 24-megapixel JPEG (Qt's plugin), camera RAW files with an embedded JPEG preview (LibRaw), a
+// 48-megapixel HEIC (libheif) and a 64-megapixel JPEG XL (libjxl). Prints the median, the fastest
+// and the slowest of several requests per photo.
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QBuffer>
 #include <QImage>
+#include <QProcess>
 #include <QSignalSpy>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <ctime>
@@ -73,8 +76,24 @@ double CpuMs(qint64 helperPid)
     return ms;
 }
 
+// The photo saved as PNG and encoded by a Debian tool ("IN" and "OUT" stand for the paths).
+std::string Encoded(const QImage& photo, const std::string& path, const QString& program, QStringList arguments)
+{
+    const QString png = QString::fromStdString(path) + QStringLiteral(".png");
+    if (!photo.save(png, "PNG", 90)) return {};
+    for (QString& argument : arguments) argument = argument == "IN" ? png : argument == "OUT" ? QString::fromStdString(path) : argument;
+    QProcess encoder;
+    encoder.start(program, arguments);
+    if (!encoder.waitForFinished(600000) || encoder.exitCode() != 0) return {};
+    return path;
+}
+
 void Measure(PreviewLoader& loader, const char* label, const std::string& path, QSize area, int runs)
 {
+    if (path.empty()) {
+        std::printf("%s: not made\n", label);
+        return;
+    }
     const auto size = static_cast<qint64>(std::filesystem::file_size(path));
     std::vector<qint64> times;
     std::vector<double> cpu;
@@ -86,7 +105,7 @@ void Measure(PreviewLoader& loader, const char* label, const std::string& path, 
         QElapsedTimer timer;
         timer.start();
         loader.Request(path, size, area);
-        if (!spy.wait(10000)) {
+        if (!spy.wait(60000)) {
             std::printf("%s: no answer\n", label);
             return;
         }
@@ -95,6 +114,10 @@ void Measure(PreviewLoader& loader, const char* label, const std::string& path, 
             cpu.push_back(CpuMs(helper) - cpuBefore);
         }
         photo = spy.at(0).at(2).value<QSize>();
+        if (!photo.isValid()) {
+            std::printf("%s: no picture\n", label);
+            return;
+        }
     }
     std::sort(times.begin(), times.end());
     std::sort(cpu.begin(), cpu.end());
@@ -117,7 +140,14 @@ int main(int argc, char** argv)
     const std::string smallPreview = JpegBytes(photo.scaled(1620, 1080));
     const std::string rawSmallPath = tree.File("24mp-small-preview.nef", testing::MakeTiffRaw(6000, 4000, smallPreview, 1620, 1080, 1));
 
+    const std::string heicPath = Encoded(PhotoLike(8000, 6000), tree.Path("48mp.heic"), QStringLiteral("/usr/bin/heif-enc"),
+                                         {"-q", "50", "-p", "preset=ultrafast", "IN", "-o", "OUT"});
+    const std::string jxlPath = Encoded(PhotoLike(8000, 8000), tree.Path("64mp.jxl"), QStringLiteral("/usr/bin/cjxl"),
+                                        {"IN", "OUT", "-e", "1", "--quiet"});
+
     PreviewLoader loader(QStringList{TALLOWMERE_DECODE_HELPER});
+    // The large photos may take longer than the preview's time limit: timed here without it.
+    PreviewLoader patient(QStringList{TALLOWMERE_DECODE_HELPER}, std::chrono::seconds(60));
     const int runs = 9;
     // The viewer's own area in device pixels, on an ordinary and on a double-density screen; a
     // larger area shows what a bigger viewer would cost.
@@ -127,6 +157,8 @@ int main(int argc, char** argv)
         Measure(loader, "24 MP JPEG", jpegPath, area, runs);
         Measure(loader, "24 MP RAW, full-size embedded JPEG", rawPath, area, runs);
         Measure(loader, "24 MP RAW, 1620x1080 embedded JPEG", rawSmallPath, area, runs);
+        Measure(patient, "48 MP HEIC (one HEVC picture)", heicPath, area, 3);
+        Measure(patient, "64 MP JPEG XL", jxlPath, area, 3);
     }
     return 0;
 }

@@ -14,7 +14,7 @@
 #include "results/ClearResolved.h"
 #include "results/LoadResults.h"
 #include "results/Selection.h"
-#include "results/Step3Message.h"
+#include "results/SummaryLine.h"
 
 namespace {
 
@@ -76,10 +76,10 @@ void BM_Mark(benchmark::State& state)
     Finish(state);
 }
 
-void BM_Step3Message(benchmark::State& state)
+void BM_SummaryLine(benchmark::State& state)
 {
     const ResultList& list = Loaded();
-    for (auto _ : state) benchmark::DoNotOptimize(Step3MessageText("250000", list));
+    for (auto _ : state) benchmark::DoNotOptimize(SummaryLineText("250000", list));
     Finish(state);
 }
 
@@ -111,7 +111,7 @@ BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Mark<SelectAll>)->Name("BM_SelectAll")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Mark<SelectNone>)->Name("BM_SelectNone")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Mark<SelectAllDuplicates>)->Name("BM_SelectAllDuplicates")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Step3Message)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SummaryLine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CountSelectedFiles)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClearResolved)->Unit(benchmark::kMillisecond);
 

@@ -1,11 +1,18 @@
 // tallowmere-bench: times the phases of a scan and the whole scan on a generated photo tree.
 //   tallowmere-bench [--tree=DIR] [--tree-kind=small|large|mixed] [--tree-files=N] [benchmark flags]
 // Counters: files/s (or entries/s) and the process's peak resident memory so far (MiB).
+// BM_DeepTree scans a chain of folders 1,000 and 3,000 deep with 100-byte names (made on first use
+// in /tmp/tallowmere-bench/deep-N): the walk's cost must grow with the depth, not its square.
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <iostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -17,6 +24,7 @@
 #include "scan/ScanOptions.h"
 #include "scan/SearchRoots.h"
 #include "scan/SizeOrdering.h"
+#include "scan/UniqueFd.h"
 
 namespace {
 
@@ -159,28 +167,75 @@ void BM_FindDuplicates(benchmark::State& state)
     state.counters["groups"] = static_cast<double>(groups);
 }
 
-void BM_RunScan(benchmark::State& state)
+// A whole scan of the folder with the benchmark settings.
+ScanState ScanOnce(const std::string& folder, int accuracy)
 {
-    const int accuracy = static_cast<int>(state.range(0));
     ScanSetup setup;
-    setup.lstFolders = {TreePath()};
+    setup.lstFolders = {folder};
     setup.isCheckSubFolders = true;
     setup.includeText = kEveryFormatInTree;
     setup.options = BenchOptions(accuracy);
+    ScanParameters optionVariables;
+    ScanState scan;
+    ScanControl control;
+    ScanObserver observer;
+    ScanClock clock;
+    RunScan(setup, optionVariables, scan, control, observer, clock);
+    return scan;
+}
+
+int64_t GroupCount(const ScanState& scan) { return scan.DuplicateList.empty() ? 0 : scan.DuplicateList.back().lngGroup + 1; }
+
+void BM_RunScan(benchmark::State& state)
+{
+    const int accuracy = static_cast<int>(state.range(0));
     int64_t collected = 0;
     int64_t groups = 0;
     for (auto _ : state) {
-        ScanParameters optionVariables;
-        ScanState scan;
-        ScanControl control;
-        ScanObserver observer;
-        ScanClock clock;
-        RunScan(setup, optionVariables, scan, control, observer, clock);
+        const ScanState scan = ScanOnce(TreePath(), accuracy);
         collected = static_cast<int64_t>(scan.FileList.size());
-        groups = scan.DuplicateList.empty() ? 0 : scan.DuplicateList.back().lngGroup + 1;
+        groups = GroupCount(scan);
     }
     SetCounters(state, collected, "files/s");
     state.counters["groups"] = static_cast<double>(groups);
+}
+
+// A chain of depth folders with names of nameLength bytes and two equal photos at the bottom. Its
+// paths are far longer than PATH_MAX, so it is made one folder at a time through descriptors, in a
+// temporary name that becomes the tree's only when it is whole.
+std::string EnsureDeepTree(int depth, std::size_t nameLength)
+{
+    const std::string path = "/tmp/tallowmere-bench/deep-" + std::to_string(depth);
+    if (std::filesystem::exists(path)) return path + "/";
+    std::filesystem::create_directories("/tmp/tallowmere-bench");
+    const std::string making = path + ".making";
+    std::filesystem::remove_all(making);
+    std::filesystem::create_directory(making);
+    const std::string name(nameLength, 'd');
+    UniqueFd folder(::open(making.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    for (int level = 0; level < depth && folder.IsOpen(); ++level) {
+        if (::mkdirat(folder.Get(), name.c_str(), 0755) != 0) throw std::runtime_error("mkdirat failed");
+        folder = UniqueFd(::openat(folder.Get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    }
+    if (!folder.IsOpen()) throw std::runtime_error("cannot open the deep folders");
+    for (const char* file : {"a.jpg", "b.jpg"}) {
+        const UniqueFd out(::openat(folder.Get(), file, O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+        if (!out.IsOpen() || ::write(out.Get(), "same bytes", 10) != 10) throw std::runtime_error("cannot write a photo");
+    }
+    std::filesystem::rename(making, path);
+    return path + "/";
+}
+
+void BM_DeepTree(benchmark::State& state)
+{
+    const int depth = static_cast<int>(state.range(0));
+    const std::string tree = EnsureDeepTree(depth, 100);
+    int64_t groups = 0;
+    for (auto _ : state) groups = GroupCount(ScanOnce(tree, kAccuracyHigh));
+    state.counters["folders/s"] = benchmark::Counter(static_cast<double>(depth * state.iterations()),
+                                                     benchmark::Counter::kIsRate);
+    state.counters["groups"] = static_cast<double>(groups);
+    state.counters["peakRSS_MiB"] = bench::PeakResidentMiB();
 }
 
 BENCHMARK(BM_Sort)
@@ -206,6 +261,7 @@ BENCHMARK(BM_RunScan)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(2.0);
+BENCHMARK(BM_DeepTree)->ArgName("depth")->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
 

@@ -21,6 +21,7 @@
 
 #include "fileops/FileOperations.h"
 #include "fileops/NameHelpers.h"
+#include "results/CreatingListText.h"
 #include "results/FileCommandDialogs.h"
 #include "results/FileCommandHost.h"
 #include "results/ResultTableModel.h"
@@ -28,6 +29,7 @@
 #include "results/frmRename.h"
 #include "scan/PathExists.h"
 #include "widgets/JobRunner.h"
+#include "widgets/PathText.h"
 #include "widgets/Prompter.h"
 
 namespace tallowmere {
@@ -61,16 +63,6 @@ QString UnremovableFilesText(std::size_t count)
                ? QStringLiteral("1 file could not be moved because it cannot be removed from its folder.")
                : QStringLiteral("%1 files could not be moved because they cannot be removed from their folder.")
                      .arg(count);
-}
-
-QString TextOf(std::string_view bytes)
-{
-    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
-
-QString CreatingListText(long percent)
-{
-    return QStringLiteral("Creating list - %1%").arg(percent);
 }
 
 // A folder as a file: URL that keeps the exact bytes of its name.
@@ -480,7 +472,7 @@ void FileCommands::RenameThisFile()
     const ResultRow& row = model_.List().rows[*position];
     const std::string fileName(row.FileName());
     const ScannedFile file = ScannedFileOf(row, false);
-    const QString strOldName = TextOf(GetBaseName(fileName));
+    const QString strOldName = PathText(GetBaseName(fileName));
     const std::optional<QString> typed = dialogs_.AskNewName(host_.DialogParent(), strOldName);
     const bool isNewName = typed && CheckRenameText(*typed, strOldName) == RenameCheck::NewName;
     if (isNewName && IsStillRow(*position, file)) {
@@ -539,7 +531,7 @@ void FileCommands::DeliverExport(ExportTarget target, std::string text)
     if (target == ExportTarget::Clipboard) {
         QClipboard* clipboard = QGuiApplication::clipboard();
         clipboard->clear();
-        clipboard->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+        clipboard->setText(PathText(text));
         ReportExport(QStringLiteral("Duplicate files list copied to clipboard succesfully!"));
         EndExport();
         return;

@@ -1,7 +1,7 @@
 #include "results/LoadResults.h"
 
-#include "results/ResultOrder.h"
 #include "results/Selection.h"
+#include "scan/DuplicateOrder.h"
 #include "scan/Formatting.h"
 
 namespace tallowmere {

@@ -8,24 +8,19 @@
 
 #include "results/ClearResolved.h"
 #include "results/Selection.h"
+#include "widgets/PathText.h"
 
 namespace tallowmere {
 
 namespace {
 
-QString TextOf(std::string_view text)
-{
-    // File names are bytes; text that is not UTF-8 shows replacement characters.
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 QString CellQString(const ResultRow& row, ResultColumn column)
 {
     switch (column) {
-    case ResultColumn::FileName: return TextOf(row.FileName());
-    case ResultColumn::Path: return TextOf(row.FolderPath());
-    case ResultColumn::FullPath: return TextOf(row.strFullPath);
-    default: return TextOf(CellText(row, column));
+    case ResultColumn::FileName: return PathText(row.FileName());
+    case ResultColumn::Path: return PathText(row.FolderPath());
+    case ResultColumn::FullPath: return PathText(row.strFullPath);
+    default: return PathText(CellText(row, column));
     }
 }
 

@@ -15,6 +15,7 @@
 
 #include "scan/OpenPath.h"
 #include "scan/UniqueFd.h"
+#include "results/CreatingListText.h"
 #include "results/LoadResults.h"
 #include "results/ManageMenu.h"
 #include "results/PhotoDetails.h"
@@ -23,9 +24,10 @@
 #include "results/ResultListView.h"
 #include "results/ResultTableModel.h"
 #include "results/Selection.h"
-#include "results/Step3Message.h"
+#include "results/SummaryLine.h"
 #include "scan/PathExists.h"
 #include "widgets/Colours.h"
+#include "widgets/PathText.h"
 #include "widgets/PictureButton.h"
 #include "widgets/JobRunner.h"
 #include "widgets/Twips.h"
@@ -72,11 +74,6 @@ QLabel* MakeDetail(const QString& name, QWidget* parent)
     palette.setColor(QPalette::WindowText, kFigureGrey);
     label->setPalette(palette);
     return label;
-}
-
-QString PathText(const std::string& path)
-{
-    return QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()));
 }
 
 // The modification time of the directory entry, reached without following links.
@@ -171,7 +168,7 @@ void Step3Panel::SetLoadProgress(double value)
 {
     const int shown = static_cast<int>(std::lround(std::clamp(value, 0.0, 100.0)));
     if (ProgressBarList->value() != shown) ProgressBarList->setValue(shown);
-    emit messageChanged(QStringLiteral("Creating list - ") + QString::number(shown) + QStringLiteral("%"));
+    emit messageChanged(CreatingListText(shown));
 }
 
 void Step3Panel::ShowBusy(QLabel* picture)
@@ -266,7 +263,7 @@ void Step3Panel::EmptyResults()
 void Step3Panel::RefreshStep3Message()
 {
     const QString totalFiles = totalFiles_ ? totalFiles_() : QStringLiteral("0");
-    emit messageChanged(QString::fromStdString(Step3MessageText(totalFiles.toStdString(), model_->List(), decimalSeparator_)));
+    emit messageChanged(QString::fromStdString(SummaryLineText(totalFiles.toStdString(), model_->List(), decimalSeparator_)));
 }
 
 int64_t Step3Panel::CountSelectedFiles() const { return tallowmere::CountSelectedFiles(model_->List()); }

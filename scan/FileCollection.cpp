@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,24 +17,19 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <string_view>
 #include <thread>
 #include <utility>
 
+#include "scan/AsciiText.h"
 #include "scan/OpenPath.h"
 #include "scan/SearchRoots.h"
 #include "scan/StopPrompt.h"
+#include "scan/UniqueFd.h"
 
 namespace tallowmere {
 
 namespace {
-
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string LowerAscii(std::string text)
-{
-    for (char& c : text) c = LowerAscii(c);
-    return text;
-}
 
 // Windows-style match of a lower-cased pattern against a name: '*' any run, '?' one character.
 bool WildcardMatch(const std::string& pattern, const std::string& name)
@@ -86,12 +82,44 @@ struct ListedFile {
     FileIdentity identity;
 };
 
+bool IsShortOfDescriptors(int error) { return error == EMFILE || error == ENFILE; }
+
+// IsExcludedFolder(folder + name + "/") without putting that path together: the cost of a
+// sub-folder does not grow with the depth of its folder.
+bool IsExcludedSubFolder(std::string_view folder, std::string_view name, const std::vector<FolderEntry>& ExcludedFolders)
+{
+    return std::any_of(ExcludedFolders.begin(), ExcludedFolders.end(), [&](const FolderEntry& e) {
+        std::string_view excluded = e.strPath;
+        if (!e.isActive || excluded.size() > folder.size() + name.size() + 1) return false;
+        const std::size_t inFolder = std::min(excluded.size(), folder.size());
+        if (excluded.substr(0, inFolder) != folder.substr(0, inFolder)) return false;
+        excluded.remove_prefix(inFolder);
+        const std::size_t inName = std::min(excluded.size(), name.size());
+        if (excluded.substr(0, inName) != name.substr(0, inName)) return false;
+        excluded.remove_prefix(inName);
+        return excluded.empty() || excluded == "/";
+    });
+}
+
 // A queued folder: its name below its parent, or for a search root the root's path. Keeping
-// only names bounds the queue's memory by the tree's names, not by depth times path length.
+// only names bounds the queue's memory by the tree's names, not by depth times path length; a
+// folder's whole path exists only from the first time it is needed until the walk has taken it.
 struct QueuedFolder {
     static constexpr std::size_t kNoParent = static_cast<std::size_t>(-1);
     std::size_t parent = kNoParent;
     std::string name;
+    std::size_t rootLength = 0;               // leading bytes of the path that name its search root
+    std::shared_ptr<const std::string> path;  // ends with '/'
+};
+
+// What a worker needs to open and read one folder.
+struct FolderJob {
+    std::shared_ptr<const std::string> path;
+    std::string name;
+    std::size_t rootLength = 0;
+    bool isRoot = false;
+    std::shared_ptr<const UniqueFd> parent;  // the parent folder, still open, or nothing
+    bool keepsHandle = false;                // keep this folder open when it has sub-folders
 };
 
 // What one folder contributes: its files that pass the switches, with their sizes, and its
@@ -99,9 +127,11 @@ struct QueuedFolder {
 struct FolderListing {
     bool opened = false;
     bool listingFailed = false;
+    int openError = 0;  // errno of a folder that could not be opened
     FolderIdentity identity{};
     std::vector<ListedFile> files;
     std::vector<std::string> folders;
+    UniqueFd handle;    // the folder itself, for opening its sub-folders inside it
 };
 
 bool IsHidden(const char* name) { return name[0] == '.'; }
@@ -120,18 +150,29 @@ int64_t ModifiedNanoseconds(const struct stat& st)
     return static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
 }
 
-// Opens a folder and reads it. Roots may be links the user named; below its root (the first
-// rootLength bytes) a folder is opened without following a link in any part of its path, so a
-// folder swapped for a link is not entered. Safe on any thread; a stop ends the reading between
-// two entries.
-FolderListing ListFolder(const std::string& folder, std::size_t rootLength, bool isRoot,
-                         const ScanParameters& parameters, const FilePatternMatcher& matcher,
+// Opens the folder of a job. A sub-folder of a folder still open is opened inside it by its name;
+// any other folder by its path. Roots may be links the user named; below its root a folder is
+// opened without following a link in any part of its path, so a folder swapped for a link is not
+// entered. Returns the descriptor or -1 with errno set.
+int OpenFolder(const FolderJob& job)
+{
+    const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+    if (job.parent) return openat(job.parent->Get(), job.name.c_str(), flags | O_NOFOLLOW);
+    if (job.isRoot) return OpenPath(*job.path, flags);
+    return OpenWithoutLinks(*job.path, job.rootLength, flags);
+}
+
+// Opens a folder and reads it. Safe on any thread; a stop ends the reading between two entries.
+FolderListing ListFolder(const FolderJob& job, const ScanParameters& parameters, const FilePatternMatcher& matcher,
                          const FolderEntryReader& readEntry, const std::atomic<bool>& isStopping)
 {
     FolderListing listing;
-    const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-    const int fd = isRoot ? OpenPath(folder, flags) : OpenWithoutLinks(folder, rootLength, flags);
-    if (fd < 0) return listing;
+    const std::string& folder = *job.path;
+    const int fd = OpenFolder(job);
+    if (fd < 0) {
+        listing.openError = errno;
+        return listing;
+    }
     const DirHandle dir(fdopendir(fd));
     if (!dir) {
         close(fd);
@@ -164,6 +205,10 @@ FolderListing ListFolder(const std::string& folder, std::size_t rootLength, bool
     }
     std::sort(names.begin(), names.end());
     std::sort(listing.folders.begin(), listing.folders.end());
+    // Kept open, its sub-folders are opened inside it; if no descriptor is free, by their paths.
+    if (job.keepsHandle && parameters.isCheckSubFolders && !listing.folders.empty()) {
+        listing.handle = UniqueFd(fcntl(fd, F_DUPFD_CLOEXEC, 0));
+    }
 
     for (std::string& name : names) {
         if (isStopping.load(std::memory_order_relaxed)) return listing;
@@ -178,6 +223,17 @@ FolderListing ListFolder(const std::string& folder, std::size_t rootLength, bool
     return listing;
 }
 
+// Folders whose sub-folders are still to be listed, kept with their paths and, descriptors
+// allowing, open: a sub-folder is then opened inside its parent by its name and its path is the
+// parent's and its name, so a folder costs the same however deep it lies. Bounded in number: a
+// folder whose parent is not kept is opened by its path and its path put together from the names.
+std::size_t KeptFolderCapacity()
+{
+    rlimit limit{};
+    const uint64_t descriptors = getrlimit(RLIMIT_NOFILE, &limit) == 0 ? limit.rlim_cur : 1024;
+    return static_cast<std::size_t>(std::min<uint64_t>(descriptors / 8, 256));
+}
+
 // Lists the folders of the queue on worker threads, ahead of the walk, which takes the listings
 // in queue order. Only the walk adds to the queue, so the order is that of a plain breadth-first
 // walk; the workers only save the walk's thread the waiting on the file system.
@@ -185,9 +241,12 @@ class FolderLister {
 public:
     FolderLister(const ScanParameters& parameters, const FolderEntryReader& readEntry,
                  const std::vector<std::string>& roots)
-        : parameters_(parameters), matcher_(parameters.strFilePattern), readEntry_(readEntry), rootCount_(roots.size())
+        : parameters_(parameters), matcher_(parameters.strFilePattern), readEntry_(readEntry),
+          keptCapacity_(KeptFolderCapacity())
     {
-        for (const std::string& root : roots) queue_.push_back(QueuedFolder{QueuedFolder::kNoParent, root});
+        for (const std::string& root : roots) {
+            queue_.push_back(QueuedFolder{QueuedFolder::kNoParent, root, NormalizeFolderPath(root).size(), nullptr});
+        }
         const unsigned count = std::clamp(std::thread::hardware_concurrency(), 2U, 4U);
         for (unsigned k = 0; k < count; ++k) workers_.emplace_back([this] { Work(); });
     }
@@ -198,6 +257,7 @@ public:
             isStopping_ = true;
         }
         queued_.notify_all();
+        ended_.notify_all();
         for (std::thread& worker : workers_) worker.join();
     }
     FolderLister(const FolderLister&) = delete;
@@ -209,7 +269,8 @@ public:
         return queue_.size();
     }
 
-    std::string FolderAt(std::size_t q)
+    // The path of folder q, ending with '/'.
+    std::shared_ptr<const std::string> FolderAt(std::size_t q)
     {
         const std::lock_guard lock(mutex_);
         return PathOf(q);
@@ -219,16 +280,23 @@ public:
     std::size_t RootLengthOf(std::size_t q)
     {
         const std::lock_guard lock(mutex_);
-        return RootLength(q);
+        return queue_[q].rootLength;
     }
 
-    // Queues the named sub-folders of folder q.
+    // Queues the named sub-folders of folder q; called for every folder the walk has taken, with
+    // no names when nothing below it is to be walked.
     void Append(std::size_t q, std::vector<std::string> names)
     {
-        if (names.empty()) return;
         {
             const std::lock_guard lock(mutex_);
-            for (std::string& name : names) queue_.push_back(QueuedFolder{q, std::move(name)});
+            const auto kept = kept_.find(q);
+            if (names.empty()) {
+                if (kept != kept_.end()) kept_.erase(kept);
+                return;
+            }
+            const std::size_t rootLength = queue_[q].rootLength;
+            for (std::string& name : names) queue_.push_back(QueuedFolder{q, std::move(name), rootLength, nullptr});
+            if (kept != kept_.end()) kept->second.lastChild = queue_.size() - 1;
         }
         queued_.notify_all();
     }
@@ -241,6 +309,9 @@ public:
         FolderListing listing = std::move(listings_[q]);
         listings_.erase(q);
         taken_ = q + 1;
+        queue_[q].path.reset();
+        // Parents whose sub-folders have all been taken are needed no more.
+        while (!kept_.empty() && kept_.begin()->second.lastChild < taken_) kept_.erase(kept_.begin());
         lock.unlock();
         queued_.notify_all();
         return listing;
@@ -249,6 +320,13 @@ public:
 private:
     // Folders listed ahead of the walk, at most; bounds the memory the listings hold.
     static constexpr std::size_t kLookahead = 512;
+    static constexpr std::size_t kUnknown = static_cast<std::size_t>(-1);
+
+    struct KeptFolder {
+        std::shared_ptr<const UniqueFd> handle;  // nothing once descriptors ran short
+        std::shared_ptr<const std::string> path;
+        std::size_t lastChild = kUnknown;        // queue position of its last sub-folder, once queued
+    };
 
     void Work()
     {
@@ -257,43 +335,106 @@ private:
             queued_.wait(lock, [&] { return isStopping_ || (next_ < queue_.size() && next_ < taken_ + kLookahead); });
             if (isStopping_) return;
             const std::size_t q = next_++;
-            const std::string folder = PathOf(q);
-            const std::size_t rootLength = RootLength(q);
-            lock.unlock();
-            FolderListing listing =
-                ListFolder(folder, rootLength, q < rootCount_, parameters_, matcher_, readEntry_, isStopping_);
-            lock.lock();
+            FolderListing listing = List(q, lock);
             listings_.emplace(q, std::move(listing));
             listed_.notify_all();
         }
     }
 
-    // Called with the mutex held.
-    std::size_t RootLength(std::size_t q) const
+    // Lists folder q; called with the mutex held, which it lets go while the folder is read. A
+    // folder that cannot be opened for want of descriptors is tried again once the walk has given
+    // back the folders it keeps open, and again each time another worker gives back what it held;
+    // it has failed only when nothing of the walk's holds a descriptor any more.
+    FolderListing List(std::size_t q, std::unique_lock<std::mutex>& lock)
     {
-        while (queue_[q].parent != QueuedFolder::kNoParent) q = queue_[q].parent;
-        return NormalizeFolderPath(queue_[q].name).size();
+        while (true) {
+            FolderListing listing;
+            uint64_t endedBefore = 0;
+            {
+                const FolderJob job = JobOf(q);
+                endedBefore = listingsEnded_;
+                ++listingsRunning_;
+                lock.unlock();
+                listing = ListFolder(job, parameters_, matcher_, readEntry_, isStopping_);
+                lock.lock();
+                --listingsRunning_;
+                if (!IsShortOfDescriptors(listing.openError) || isStopping_) {
+                    ++listingsEnded_;
+                    ended_.notify_all();
+                    Keep(q, job.path, std::move(listing.handle));
+                    return listing;
+                }
+            }  // the job's hold on its parent folder ends here, before any waiting
+            const uint64_t endedNow = ++listingsEnded_;
+            ended_.notify_all();
+            if (isKeepingHandles_) {
+                isKeepingHandles_ = false;
+                for (auto& [position, kept] : kept_) kept.handle.reset();
+                continue;
+            }
+            if (endedNow - endedBefore > 1) continue;  // another worker gave its descriptors back meanwhile
+            if (listingsRunning_ == 0) return listing;  // nothing of the walk's holds one: the limit is hard
+            ended_.wait(lock, [&] { return listingsEnded_ != endedNow || isStopping_; });
+        }
     }
 
-    // The path of folder q, ending with '/'; called with the mutex held.
-    std::string PathOf(std::size_t q) const
+    // Called with the mutex held.
+    FolderJob JobOf(std::size_t q)
     {
+        const QueuedFolder& folder = queue_[q];
+        FolderJob job{PathOf(q), folder.name, folder.rootLength, folder.parent == QueuedFolder::kNoParent, nullptr,
+                      isKeepingHandles_ && kept_.size() < keptCapacity_};
+        if (const auto kept = kept_.find(folder.parent); kept != kept_.end()) job.parent = kept->second.handle;
+        return job;
+    }
+
+    // Keeps a listed folder that has sub-folders for them, while there is room; called with the mutex held.
+    void Keep(std::size_t q, std::shared_ptr<const std::string> path, UniqueFd handle)
+    {
+        if (!handle.IsOpen() || kept_.size() >= keptCapacity_) return;
+        kept_.emplace(q, KeptFolder{std::make_shared<const UniqueFd>(std::move(handle)), std::move(path)});
+    }
+
+    // The path of folder q, ending with '/', put together once; called with the mutex held.
+    std::shared_ptr<const std::string> PathOf(std::size_t q)
+    {
+        QueuedFolder& folder = queue_[q];
+        if (!folder.path) folder.path = std::make_shared<const std::string>(BuildPath(q));
+        return folder.path;
+    }
+
+    std::string BuildPath(std::size_t q) const
+    {
+        const QueuedFolder& folder = queue_[q];
+        if (folder.parent == QueuedFolder::kNoParent) return NormalizeFolderPath(folder.name);
+        if (const auto kept = kept_.find(folder.parent); kept != kept_.end()) {
+            const std::string& parentPath = *kept->second.path;
+            std::string path;
+            path.reserve(parentPath.size() + folder.name.size() + 1);
+            path.append(parentPath).append(folder.name).push_back('/');
+            return path;
+        }
         std::vector<const std::string*> names;
         for (; queue_[q].parent != QueuedFolder::kNoParent; q = queue_[q].parent) names.push_back(&queue_[q].name);
         std::string path = NormalizeFolderPath(queue_[q].name);
-        for (auto name = names.rbegin(); name != names.rend(); ++name) path += **name + '/';
+        for (auto name = names.rbegin(); name != names.rend(); ++name) path.append(**name).push_back('/');
         return path;
     }
 
     const ScanParameters& parameters_;
     const FilePatternMatcher matcher_;
     const FolderEntryReader& readEntry_;
-    const std::size_t rootCount_;
+    const std::size_t keptCapacity_;
     std::mutex mutex_;
     std::condition_variable queued_;
     std::condition_variable listed_;
+    std::condition_variable ended_;
     std::deque<QueuedFolder> queue_;
     std::map<std::size_t, FolderListing> listings_;
+    std::map<std::size_t, KeptFolder> kept_;
+    bool isKeepingHandles_ = true;
+    std::size_t listingsRunning_ = 0;
+    uint64_t listingsEnded_ = 0;
     std::size_t next_ = 0;
     std::size_t taken_ = 0;
     std::atomic<bool> isStopping_{false};  // set under the mutex; read without it while listing
@@ -314,14 +455,22 @@ public:
         FolderLister lister(parameters_, readEntry_, roots);
         for (std::size_t q = 0; q < lister.Size(); ++q) {
             if (control_.isStopRequested && StopPrompt(control_, observer_, clock_)) return;
-            const std::string folder = lister.FolderAt(q);
-            if (!control_.isAborted) observer_.OnFolderEntered(folder);
+            const std::shared_ptr<const std::string> folder = lister.FolderAt(q);
+            if (!control_.isAborted) observer_.OnFolderEntered(*folder);
             const std::optional<FolderListing> listing = Wait(lister, q);
             if (!listing) return;  // stopped while the folder was being listed
+            if (IsShortOfDescriptors(listing->openError)) {
+                Fail(*folder, listing->openError);
+                return;
+            }
             // A folder reached twice (listed twice, or a bind mount) is walked once.
-            if (!listing->opened || !walked_.insert(listing->identity).second) continue;
-            if (!Collect(folder, lister.RootLengthOf(q), *listing)) return;  // the result limit or a stop ends the walk
-            if (parameters_.isCheckSubFolders) lister.Append(q, SubFoldersToWalk(folder, listing->folders));
+            if (!listing->opened || !walked_.insert(listing->identity).second) {
+                lister.Append(q, {});
+                continue;
+            }
+            if (!Collect(*folder, lister.RootLengthOf(q), *listing)) return;  // the result limit or a stop ends the walk
+            lister.Append(q, parameters_.isCheckSubFolders ? SubFoldersToWalk(*folder, listing->folders)
+                                                           : std::vector<std::string>());
             if (parameters_.isCrashProtection) observer_.Yield();
         }
     }
@@ -337,6 +486,14 @@ private:
         }
     }
 
+    // A folder could not be opened for want of descriptors and nothing of the walk's held any: the
+    // files collected are not all there are, so the scan ends as aborted, and says why.
+    void Fail(const std::string& folder, int error)
+    {
+        control_.isAborted = true;
+        observer_.OnScanFailed(folder, error);
+    }
+
     // Adds the folder's files to FileList; false when the result limit or a stop ends the walk.
     bool Collect(const std::string& folder, std::size_t rootLength, const FolderListing& listing)
     {
@@ -344,7 +501,7 @@ private:
             observer_.OnListingFailed(folder);
             return true;
         }
-        const std::string prefix = NormalizeFolderPath(folder);
+        const std::string& prefix = folder;  // ends with '/'
         for (const ListedFile& file : listing.files) {
             // A folder of a million files is a long wait: a stop is heard between its files.
             if (control_.isStopRequested && StopPrompt(control_, observer_, clock_)) return false;
@@ -363,10 +520,9 @@ private:
     // The names of the sub-folders that no exclusion keeps out.
     std::vector<std::string> SubFoldersToWalk(const std::string& folder, const std::vector<std::string>& names) const
     {
-        const std::string prefix = NormalizeFolderPath(folder);
         std::vector<std::string> kept;
         for (const std::string& name : names) {
-            if (!IsExcludedFolder(prefix + name + "/", excluded_)) kept.push_back(name);
+            if (!IsExcludedSubFolder(folder, name, excluded_)) kept.push_back(name);
         }
         return kept;
     }

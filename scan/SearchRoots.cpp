@@ -2,15 +2,14 @@
 
 #include <algorithm>
 
+#include "scan/AsciiText.h"
+
 namespace tallowmere {
 
 namespace {
 
-unsigned char LowerAscii(char c)
-{
-    const auto byte = static_cast<unsigned char>(c);
-    return byte >= 'A' && byte <= 'Z' ? static_cast<unsigned char>(byte - 'A' + 'a') : byte;
-}
+// Bytes above ASCII compare as unsigned, so they sort after the letters.
+unsigned char LowerByte(char c) { return static_cast<unsigned char>(LowerAscii(c)); }
 
 // Ascending without regard to ASCII letter case; texts equal but for case by exact bytes, so
 // the order never depends on the order of the input.
@@ -21,7 +20,7 @@ bool FolderOrderLess(const std::string& a, const std::string& b)
     if (mismatch.first == a.end() && mismatch.second == b.end()) return a < b;
     if (mismatch.first == a.end()) return true;
     if (mismatch.second == b.end()) return false;
-    return LowerAscii(*mismatch.first) < LowerAscii(*mismatch.second);
+    return LowerByte(*mismatch.first) < LowerByte(*mismatch.second);
 }
 
 std::vector<FolderEntry> ActiveEntries(const std::vector<std::string>& paths)

@@ -4,23 +4,27 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string_view>
 #include <vector>
 
+#include "fileops/WriteAll.h"
 #include "scan/AsciiText.h"
+#include "scan/UniqueFd.h"
 
 namespace tallowmere {
 
 namespace {
 
 constexpr std::size_t kMaxValueLength = 399;
-constexpr std::size_t kWriteChunk = 64 * 1024;
+// A settings file is a few hundred bytes; anything larger is not one of ours.
+constexpr std::size_t kMaxFileSize = 1024 * 1024;
 
 bool IsBlank(char c)
 {
@@ -67,17 +71,30 @@ std::string CleanValue(std::string_view value)
     return result;
 }
 
-// The raw value of the key's first line in a section of that name, read line by line.
-std::optional<std::string> FindValue(std::istream& in, std::string_view section, std::string_view key)
+// Calls line(text) for each line of the file's text, as std::getline splits it.
+template <typename LineFunction>
+void ForEachLine(std::string_view text, LineFunction line)
 {
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find('\n'), text.size());
+        line(text.substr(0, end));
+        text.remove_prefix(std::min(end + 1, text.size()));
+    }
+}
+
+// The raw value of the key's first line in a section of that name.
+std::optional<std::string_view> FindValue(std::string_view text, std::string_view section, std::string_view key)
+{
+    std::optional<std::string_view> found;
     bool isInSection = false;
-    for (std::string line; std::getline(in, line);) {
+    ForEachLine(text, [&](std::string_view line) {
+        if (found) return;
         const IniLine parsed = ParseLine(line);
         if (parsed.kind == IniLine::Kind::Section) isInSection = EqualsIgnoringAsciiCase(parsed.name, section);
-        if (parsed.kind != IniLine::Kind::Key || !isInSection) continue;
-        if (EqualsIgnoringAsciiCase(parsed.name, key)) return std::string(parsed.value);
-    }
-    return std::nullopt;
+        if (parsed.kind != IniLine::Kind::Key || !isInSection) return;
+        if (EqualsIgnoringAsciiCase(parsed.name, key)) found = parsed.value;
+    });
+    return found;
 }
 
 // A value is one line of the file: line breaks in it cannot be stored and are dropped.
@@ -111,6 +128,43 @@ std::string ResolvedPath(const std::string& path)
     return ::realpath(path.c_str(), resolved) ? std::string(resolved) : path;
 }
 
+// The settings file as it was read. Missing: not there, every value reads as empty and the first
+// write makes it. Unusable: something is there that is not a regular file of at most 1 MiB, or it
+// cannot be read; every value reads as empty and nothing is ever written over it.
+struct SettingsFileText {
+    enum class State { Missing, Usable, Unusable };
+    State state = State::Missing;
+    std::string text;
+};
+
+// Reads the settings file at path (a link to a regular file is fine). A FIFO or a device is never
+// opened for reading: the path is looked at first, then opened without blocking and the open file
+// checked again, in case it was swapped in between.
+SettingsFileText ReadSettingsFile(const std::string& path)
+{
+    using State = SettingsFileText::State;
+    struct stat named {};
+    if (::stat(path.c_str(), &named) != 0) return {errno == ENOENT ? State::Missing : State::Unusable, {}};
+    if (!S_ISREG(named.st_mode) || static_cast<uint64_t>(named.st_size) > kMaxFileSize) return {State::Unusable, {}};
+
+    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    struct stat opened {};
+    if (!fd.IsOpen() || ::fstat(fd.Get(), &opened) != 0 || !S_ISREG(opened.st_mode)) return {State::Unusable, {}};
+    // One byte more than allowed tells a file that grew past the limit from one that fits.
+    std::string text(kMaxFileSize + 1, '\0');
+    std::size_t length = 0;
+    while (length < text.size()) {
+        const ssize_t got = ::read(fd.Get(), text.data() + length, text.size() - length);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return {State::Unusable, {}};
+        if (got == 0) break;
+        length += static_cast<std::size_t>(got);
+    }
+    if (length > kMaxFileSize) return {State::Unusable, {}};
+    text.resize(length);
+    return {State::Usable, std::move(text)};
+}
+
 // A new file beside the target. It replaces the target on Commit only; otherwise it is removed.
 class ReplacementFile {
 public:
@@ -119,64 +173,39 @@ public:
         const auto slash = target.rfind('/');
         const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
         tempPath_ = folder + ".settings.ini.XXXXXX";
-        fd_ = ::mkstemp(tempPath_.data());
-        if (fd_ < 0) {
+        fd_ = UniqueFd(::mkstemp(tempPath_.data()));
+        if (!fd_.IsOpen()) {
             tempPath_.clear();
             return;
         }
         // Keep the permissions of the file it replaces.
         struct stat status {};
         const mode_t mode = ::stat(target.c_str(), &status) == 0 ? (status.st_mode & 07777) : 0644;
-        ::fchmod(fd_, mode);
+        ::fchmod(fd_.Get(), mode);
     }
     ~ReplacementFile()
     {
-        if (fd_ >= 0) ::close(fd_);
+        fd_.Reset();
         if (!isCommitted_ && !tempPath_.empty()) ::unlink(tempPath_.c_str());
     }
     ReplacementFile(const ReplacementFile&) = delete;
     ReplacementFile& operator=(const ReplacementFile&) = delete;
 
-    bool IsOpen() const { return fd_ >= 0; }
-
-    void WriteLine(std::string_view line)
-    {
-        buffer_.append(line);
-        buffer_.push_back('\n');
-        if (buffer_.size() >= kWriteChunk) Flush();
-    }
+    bool IsOpen() const { return fd_.IsOpen(); }
 
     // Everything on the disk first, then the rename, so a crash leaves the old or the new file.
-    bool Commit()
+    bool Commit(std::string_view text)
     {
-        if (!Flush() || ::fsync(fd_) != 0) return false;
-        const int fd = fd_;
-        fd_ = -1;
-        if (::close(fd) != 0) return false;
+        if (WriteAll(fd_.Get(), text) != 0 || ::fsync(fd_.Get()) != 0 || fd_.Close() != 0) return false;
         if (::rename(tempPath_.c_str(), target_.c_str()) != 0) return false;
         isCommitted_ = true;
         return true;
     }
 
 private:
-    bool Flush()
-    {
-        std::string_view rest = buffer_;
-        while (isGood_ && !rest.empty()) {
-            const ssize_t written = ::write(fd_, rest.data(), rest.size());
-            if (written < 0 && errno == EINTR) continue;
-            if (written <= 0) isGood_ = false;
-            else rest.remove_prefix(static_cast<std::size_t>(written));
-        }
-        buffer_.clear();
-        return isGood_;
-    }
-
     std::string target_;
     std::string tempPath_;
-    std::string buffer_;
-    int fd_ = -1;
-    bool isGood_ = true;
+    UniqueFd fd_;
     bool isCommitted_ = false;
 };
 
@@ -186,24 +215,24 @@ private:
 // program did not write pass unchanged.
 class KeyWriter {
 public:
-    KeyWriter(ReplacementFile& out, std::string_view section, std::string_view key, std::string keyLine,
+    KeyWriter(std::string& out, std::string_view section, std::string_view key, std::string keyLine,
               bool isKeyPresent)
         : out_(out), section_(section), key_(key), keyLine_(std::move(keyLine)), isKeyPresent_(isKeyPresent)
     {
     }
 
-    void Line(const std::string& line)
+    void Line(std::string_view line)
     {
         const IniLine parsed = ParseLine(line);
         if (parsed.kind == IniLine::Kind::Section) {
             if (isInSection_ && !isKeyPresent_) WriteKey();
             FlushHeld();
             isInSection_ = !isWritten_ && EqualsIgnoringAsciiCase(parsed.name, section_);
-            out_.WriteLine(line);
+            WriteLine(line);
             return;
         }
         if (!isInSection_) {
-            out_.WriteLine(line);
+            WriteLine(line);
             return;
         }
         if (parsed.kind != IniLine::Kind::Key) {
@@ -215,7 +244,7 @@ public:
             WriteKey();
             return;
         }
-        out_.WriteLine(line);
+        WriteLine(line);
     }
 
     void End()
@@ -226,28 +255,33 @@ public:
         std::string header(1, '[');
         header.append(section_);
         header.push_back(']');
-        out_.WriteLine(header);
+        WriteLine(header);
         WriteKey();
     }
 
 private:
+    void WriteLine(std::string_view line)
+    {
+        out_.append(line);
+        out_.push_back('\n');
+    }
     void WriteKey()
     {
-        out_.WriteLine(keyLine_);
+        WriteLine(keyLine_);
         isWritten_ = true;
         isInSection_ = false;
     }
     void FlushHeld()
     {
-        for (const auto& line : held_) out_.WriteLine(line);
+        for (const auto& line : held_) WriteLine(line);
         held_.clear();
     }
 
-    ReplacementFile& out_;
+    std::string& out_;
     std::string_view section_;
     std::string_view key_;
     std::string keyLine_;
-    std::vector<std::string> held_;
+    std::vector<std::string_view> held_;
     bool isKeyPresent_;
     bool isInSection_ = false;
     bool isWritten_ = false;
@@ -272,28 +306,19 @@ bool SaveIni(const std::string& settingsFolder, const std::string& KeySection, c
     if (!IsStorableName(KeySection, ']') || !IsStorableName(strKey, '=')) return false;
     try {
         const std::string target = ResolvedPath(SettingsFilePath(settingsFolder));
-        struct stat status {};
-        const bool exists = ::stat(target.c_str(), &status) == 0;
-        if (exists && !S_ISREG(status.st_mode)) return false;
-        std::ifstream in;
-        bool isKeyPresent = false;
-        if (exists) {
-            // Never replace a file whose lines could not all be read.
-            in.open(target, std::ios::binary);
-            if (!in) return false;
-            isKeyPresent = FindValue(in, KeySection, strKey).has_value();
-            if (in.bad()) return false;
-            in.clear();
-            if (!in.seekg(0)) return false;
-        }
+        const SettingsFileText current = ReadSettingsFile(target);
+        if (current.state == SettingsFileText::State::Unusable) return false;
+
+        std::string text;
+        KeyWriter writer(text, KeySection, strKey, strKey + "=" + OneLine(KeyValue),
+                         FindValue(current.text, KeySection, strKey).has_value());
+        ForEachLine(current.text, [&writer](std::string_view line) { writer.Line(line); });
+        writer.End();
+        // Never write a file that the next start would refuse to read.
+        if (text.size() > kMaxFileSize) return false;
 
         ReplacementFile out(target);
-        if (!out.IsOpen()) return false;
-        KeyWriter writer(out, KeySection, strKey, strKey + "=" + OneLine(KeyValue), isKeyPresent);
-        for (std::string line; exists && std::getline(in, line);) writer.Line(line);
-        if (in.bad()) return false;
-        writer.End();
-        return out.Commit();
+        return out.IsOpen() && out.Commit(text);
     } catch (const std::exception&) {
         return false;
     }
@@ -302,8 +327,8 @@ bool SaveIni(const std::string& settingsFolder, const std::string& KeySection, c
 std::string LoadIni(const std::string& settingsFolder, const std::string& section, const std::string& key)
 {
     try {
-        std::ifstream in(SettingsFilePath(settingsFolder), std::ios::binary);
-        if (const auto value = FindValue(in, section, key)) return CleanValue(*value);
+        const SettingsFileText file = ReadSettingsFile(SettingsFilePath(settingsFolder));
+        if (const auto value = FindValue(file.text, section, key)) return CleanValue(*value);
     } catch (const std::exception&) {
         // An unreadable file reads like a missing one.
     }

@@ -18,6 +18,7 @@
 #include "widgets/FormatCaptionLabel.h"
 #include "setup/IniFile.h"
 #include "setup/frmFormats.h"
+#include "widgets/PathText.h"
 #include "widgets/PictureButton.h"
 #include "widgets/Prompter.h"
 #include "widgets/frmImage.h"
@@ -357,9 +358,8 @@ void Step1Panel::OpenFormatsDialog()
 
 void Step1Panel::AppendFolder(QListWidget* list, const std::string& folder)
 {
-    const QByteArray bytes = QByteArray::fromStdString(folder);
-    auto* item = new QListWidgetItem(QString::fromUtf8(bytes));
-    item->setData(Qt::UserRole, bytes);
+    auto* item = new QListWidgetItem(PathText(folder));
+    item->setData(Qt::UserRole, QByteArray::fromStdString(folder));
     list->addItem(item);
     list->scrollToItem(item);
 }

@@ -6,6 +6,7 @@
 #include "shell/StatusPanels.h"
 #include "shell/Step2Panel.h"
 #include "widgets/JobRunner.h"
+#include "widgets/PathText.h"
 #include "widgets/Prompter.h"
 
 namespace tallowmere {
@@ -43,8 +44,9 @@ bool WindowScanObserver::IsWindowClosing() const { return session_->isWindowClos
 
 void WindowScanObserver::OnFolderEntered(const std::string& folder)
 {
-    // Paths start with '/', so upper-casing the first character never changes one.
-    pending_.message = QStringLiteral("Reading folder: ") + QString::fromUtf8(folder.data(), static_cast<qsizetype>(folder.size()));
+    // A deep folder's path is long: it becomes a caption only when one is sent.
+    pending_.folder.assign(folder);
+    pending_.isFolderPending = true;
     FlushWhenDue();
 }
 
@@ -57,10 +59,19 @@ void WindowScanObserver::OnFileCollected(int64_t totalFiles, int64_t elapsedSeco
 
 void WindowScanObserver::OnListingFailed(const std::string&)
 {
+    Tell(QStringLiteral("Error!"));
+}
+
+void WindowScanObserver::OnScanFailed(const std::string&, int)
+{
+    Tell(QStringLiteral("The search was stopped: too many files are open."));
+}
+
+void WindowScanObserver::Tell(const QString& text)
+{
     Flush();
     if (IsWindowClosing()) return;
-    // The scan waits while the box is open, as it always has.
-    context_.Call([&prompter = prompter_, window = captions_.window] { prompter.Information(window, QStringLiteral("Error!")); });
+    context_.Call([&prompter = prompter_, window = captions_.window, text] { prompter.Information(window, text); });
 }
 
 void WindowScanObserver::OnElapsed(int64_t elapsedSeconds)
@@ -72,7 +83,7 @@ void WindowScanObserver::OnElapsed(int64_t elapsedSeconds)
 void WindowScanObserver::OnComparisonStarted()
 {
     Flush();  // the exact figures of the collection
-    pending_.message = QStringLiteral("Finding duplicate files. Please wait...");
+    SetMessage(QStringLiteral("Finding duplicate files. Please wait..."));
     Flush();
 }
 
@@ -85,8 +96,14 @@ void WindowScanObserver::OnComparisonProgress(const ComparisonStats& stats)
 
 void WindowScanObserver::OnAborting()
 {
-    pending_.message = QStringLiteral("Aborting the search. Please wait...");
+    SetMessage(QStringLiteral("Aborting the search. Please wait..."));
     Flush();
+}
+
+void WindowScanObserver::SetMessage(const QString& message)
+{
+    pending_.message = message;
+    pending_.isFolderPending = false;
 }
 
 bool WindowScanObserver::ConfirmStop()
@@ -108,16 +125,24 @@ void WindowScanObserver::FlushWhenDue()
 void WindowScanObserver::Flush()
 {
     lastFlush_ = Clock::now();
-    const bool isAnyPending = pending_.message || pending_.elapsedSeconds || pending_.totalFiles || pending_.stats;
+    const bool isAnyPending = pending_.message || pending_.isFolderPending || pending_.elapsedSeconds ||
+                              pending_.totalFiles || pending_.stats;
     if (!isAnyPending) return;
     context_.Report([captions = captions_, texts = TextsOf(pending_)] { Show(captions, texts); });
-    pending_ = Pending();
+    // The folder's buffer is kept for the next folder.
+    pending_.message.reset();
+    pending_.isFolderPending = false;
+    pending_.elapsedSeconds.reset();
+    pending_.totalFiles.reset();
+    pending_.stats.reset();
 }
 
 WindowScanObserver::Texts WindowScanObserver::TextsOf(const Pending& pending) const
 {
     Texts texts;
     texts.message = pending.message;
+    // Paths start with '/', so upper-casing the first character never changes one.
+    if (pending.isFolderPending) texts.message = QStringLiteral("Reading folder: ") + PathText(pending.folder);
     if (pending.elapsedSeconds) texts.elapsedTime = QStringLiteral("Elapsed Time: ") + Text(FormatDuration(*pending.elapsedSeconds));
     if (pending.totalFiles) texts.totalFiles = Number(*pending.totalFiles);
     if (!pending.stats) return texts;

@@ -36,6 +36,7 @@ public:
     void OnFolderEntered(const std::string& folder) override;
     void OnFileCollected(int64_t totalFiles, int64_t elapsedSeconds) override;
     void OnListingFailed(const std::string& folder) override;
+    void OnScanFailed(const std::string& folder, int error) override;
     void OnElapsed(int64_t elapsedSeconds) override;
     void OnComparisonStarted() override;
     void OnComparisonProgress(const ComparisonStats& stats) override;
@@ -51,6 +52,8 @@ private:
     // What changed since the last report; each is written when set.
     struct Pending {
         std::optional<QString> message;
+        std::string folder;  // the folder entered last, shown as "Reading folder: " at the next report
+        bool isFolderPending = false;
         std::optional<int64_t> elapsedSeconds;
         std::optional<int64_t> totalFiles;
         std::optional<ComparisonStats> stats;
@@ -67,6 +70,8 @@ private:
     Texts TextsOf(const Pending& pending) const;
     static void Show(const ScanCaptions& captions, const Texts& texts);
     void FlushWhenDue();
+    void SetMessage(const QString& message);  // a message that replaces the folder's
+    void Tell(const QString& text);           // an information box; the scan waits while it is open
     bool IsWindowClosing() const;
 
     ScanCaptions captions_;

@@ -450,14 +450,21 @@ TEST(FindDuplicatesTest, AFileReplacedByAFifoEqualsNothingAndNothingHangs)
 
 TEST(FindDuplicatesTest, AFileReplacedByALinkToItsTwinEqualsNothing)
 {
+    // The link leads to a copy outside the list, a separate file: a link to a itself would be
+    // kept out as a second name of a even if the link were followed.
     const TempTree tree;
+    const TempTree outside;
     const std::string content = TempTree::Bytes(800, 8);
     const std::string a = tree.File("a.jpg", content);
-    const std::string l = tree.File("l.jpg", content);
+    const std::string l = tree.File("l.jpg", TempTree::Bytes(800, 12));
+    const std::string copy = outside.File("copy.jpg", content);
     const std::vector<FileEntry> files{EntryOf(a), EntryOf(l)};
     ASSERT_EQ(::unlink(l.c_str()), 0);
-    ASSERT_EQ(::symlink(a.c_str(), l.c_str()), 0);
-    EXPECT_TRUE(GroupsFound(files, ParametersAt(kAccuracyLow)).empty());
+    ASSERT_EQ(::symlink(copy.c_str(), l.c_str()), 0);
+    for (const int accuracy : {kAccuracyLow, kAccuracyHigh}) {
+        EXPECT_TRUE(GroupsFound(files, ParametersAt(accuracy)).empty());
+        EXPECT_FALSE(FilesEqual(files[0], files[1], accuracy, false));
+    }
 }
 
 TEST(FindDuplicatesTest, TheSamePathTwiceIsNotItsOwnDuplicate)
@@ -580,12 +587,19 @@ TEST(FindDuplicatesTest, SizesThatSinglePrecisionWouldMergeNeverGroup)
 
 // --- Stop prompt ----------------------------------------------------------------------------
 
+// Listed larger size first, as a walk may find them, so that only the ordering puts them by size.
 std::vector<FileEntry> TwoGroupsFixture(const TempTree& tree)
 {
     const std::string x = TempTree::Bytes(100, 10);
     const std::string y = TempTree::Bytes(200, 11);
-    return {EntryOf(tree.File("x1.jpg", x)), EntryOf(tree.File("x2.jpg", x)), EntryOf(tree.File("y1.jpg", y)),
-            EntryOf(tree.File("y2.jpg", y))};
+    return {EntryOf(tree.File("y1.jpg", y)), EntryOf(tree.File("x1.jpg", x)), EntryOf(tree.File("y2.jpg", y)),
+            EntryOf(tree.File("x2.jpg", x))};
+}
+
+bool IsOrderedBySize(const std::vector<FileEntry>& files)
+{
+    return std::is_sorted(files.begin(), files.end(),
+                          [](const FileEntry& a, const FileEntry& b) { return a.sngSize < b.sngSize; });
 }
 
 TEST(FindDuplicatesStopTest, YesAtTheFirstCheckpointEndsAborted)
@@ -602,7 +616,7 @@ TEST(FindDuplicatesStopTest, YesAtTheFirstCheckpointEndsAborted)
     EXPECT_EQ(found.observer.aborting, 1);
     EXPECT_TRUE(found.duplicates.empty());
     // The files are ordered by size all the same.
-    EXPECT_LE(files[1].sngSize, files[2].sngSize);
+    EXPECT_TRUE(IsOrderedBySize(files));
 }
 
 TEST(FindDuplicatesStopTest, NoGoesOn)
@@ -624,7 +638,6 @@ TEST(FindDuplicatesStopTest, AbortedDuringCollectionOrdersButComparesNothing)
 {
     const TempTree tree;
     std::vector<FileEntry> files = TwoGroupsFixture(tree);
-    std::swap(files[0], files[3]);
     Found found;
     found.control.isAborted = true;
     found.control.isStopRequested = true;
@@ -634,8 +647,7 @@ TEST(FindDuplicatesStopTest, AbortedDuringCollectionOrdersButComparesNothing)
     EXPECT_EQ(found.observer.comparisonStarted, 0);
     EXPECT_FALSE(found.control.isStopRequested);
     EXPECT_TRUE(found.duplicates.empty());
-    EXPECT_TRUE(std::is_sorted(files.begin(), files.end(),
-                               [](const FileEntry& a, const FileEntry& b) { return a.sngSize < b.sngSize; }));
+    EXPECT_TRUE(IsOrderedBySize(files));
 }
 
 TEST(FindDuplicatesStopTest, AStopRequestedDuringTheComparisonIsSeenAtTheNextCheckpoint)

@@ -16,16 +16,21 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "scan/DuplicateComparison.h"
 #include "scan/FileCollection.h"
+#include "support/FolderChain.h"
+#include "support/FreeDescriptors.h"
 #include "support/RecordingObserver.h"
 #include "support/TempTree.h"
 
 namespace tallowmere {
 namespace {
 
+using testing::FolderChain;
+using testing::FreeDescriptors;
 using testing::RecordingObserver;
 using testing::TempTree;
 
@@ -411,38 +416,135 @@ TEST(CollectFilesTest, HasNoSixteenBitLimits)
     EXPECT_EQ(walk.observer.folders.size(), static_cast<std::size_t>(kCount) + 2);
 }
 
-// Folders whose full path is longer than PATH_MAX (4096 bytes) can only be reached relative to
-// their parent. Built and removed here through folder descriptors for that reason.
 TEST(CollectFilesTest, FindsFilesBelowPathsLongerThanPathMax)
 {
     const TempTree tree;
-    const std::string name(250, 'd');
-    std::vector<int> chain{::open(tree.Root().c_str(), O_RDONLY | O_DIRECTORY)};
-    for (int level = 0; level < 20; ++level) {
-        ASSERT_EQ(::mkdirat(chain.back(), name.c_str(), 0755), 0);
-        chain.push_back(::openat(chain.back(), name.c_str(), O_RDONLY | O_DIRECTORY));
-        ASSERT_GE(chain.back(), 0);
-    }
-    for (const char* file : {"a.jpg", "b.jpg"}) {
-        const int fd = ::openat(chain.back(), file, O_WRONLY | O_CREAT, 0644);
-        ASSERT_EQ(::write(fd, "same!", 5), 5);
-        ::close(fd);
-    }
+    const FolderChain chain(tree.Root(), 20, 250, {"a.jpg", "b.jpg"}, "same!");
+    ASSERT_TRUE(chain.IsMade());
 
     Walk walk;
     walk.Run({tree.Root()}, Parameters());
     std::vector<DuplicateEntry> duplicates;
     FindDuplicates(walk.files, Parameters(), walk.control, walk.observer, walk.clock, duplicates);
 
-    for (const char* file : {"a.jpg", "b.jpg"}) ::unlinkat(chain.back(), file, 0);
-    for (std::size_t level = chain.size() - 1; level > 0; --level) {
-        ::close(chain[level]);
-        ::unlinkat(chain[level - 1], name.c_str(), AT_REMOVEDIR);
-    }
-    ::close(chain[0]);
-
     EXPECT_EQ(walk.files.size(), 2U);
     EXPECT_EQ(duplicates.size(), 2U);
+}
+
+// Counts what the walk reports without keeping the paths, which are long here.
+class CountingObserver : public ScanObserver {
+public:
+    void OnFolderEntered(const std::string& folder) override
+    {
+        ++folders;
+        longest = std::max(longest, folder.size());
+    }
+    int folders = 0;
+    std::size_t longest = 0;
+};
+
+// A chain 1,000 folders deep with 100-byte names (paths of 100 KB) is walked to its bottom, whose
+// two equal files form a group.
+TEST(CollectFilesTest, WalksAChainAThousandFoldersDeep)
+{
+    const TempTree tree;
+    const FolderChain chain(tree.Root(), 1000, 100, {"a.jpg", "b.jpg"}, "same bytes");
+    ASSERT_TRUE(chain.IsMade());
+
+    ScanControl control;
+    CountingObserver observer;
+    ScanClock clock;
+    std::vector<FileEntry> files;
+    CollectFiles(Folders({tree.Root()}), {}, Parameters(), control, observer, clock, files);
+    std::vector<DuplicateEntry> duplicates;
+    FindDuplicates(files, Parameters(), control, observer, clock, duplicates);
+
+    EXPECT_EQ(observer.folders, 1001);
+    EXPECT_EQ(observer.longest, tree.Root().size() + 1000 * 101);
+    ASSERT_EQ(files.size(), 2U);
+    EXPECT_EQ(files[0].strPath.size(), tree.Root().size() + 1000 * 101 + 5);
+    EXPECT_EQ(duplicates.size(), 2U);
+}
+
+// --- Running out of file descriptors ---------------------------------------------------------
+
+// r holds a file and sub-folders s0 to s7 with a file each.
+std::string TreeWithSubFolders(const TempTree& tree)
+{
+    tree.File("r/a.jpg", "z");
+    for (int k = 0; k < 8; ++k) tree.File("r/s" + std::to_string(k) + "/f.jpg", "z");
+    return tree.Path("r") + "/";
+}
+
+struct HardLimitCase {
+    const char* name;
+    std::size_t free;       // descriptors left free during the walk
+    std::size_t collected;  // files collected before the walk fails
+    const char* failsAt;    // the folder it fails at, below the tree's root
+};
+
+void PrintTo(const HardLimitCase& c, std::ostream* os) { *os << c.name; }
+
+class HardDescriptorLimit : public ::testing::TestWithParam<HardLimitCase> {};
+
+// With no descriptor free, or too few to open a sub-folder, and none held by the walk itself, a
+// folder that cannot be opened is a failure of the scan: it is reported, the walk ends and the
+// scan counts as aborted. It is never a folder silently passed over.
+TEST_P(HardDescriptorLimit, EndsTheWalkAsFailed)
+{
+    const HardLimitCase c = GetParam();
+    const TempTree tree;
+    const std::string root = TreeWithSubFolders(tree);
+    // A first walk fills the sanitizers' type cache, whose check needs descriptors of its own.
+    Walk warmUp;
+    warmUp.Run({root}, Parameters());
+    ASSERT_EQ(warmUp.files.size(), 9U);
+
+    Walk walk;
+    {
+        const FreeDescriptors free(c.free);
+        walk.Run({root}, Parameters());
+    }
+    EXPECT_EQ(walk.observer.scanFailed, (std::vector<std::string>{root + c.failsAt}));
+    ASSERT_EQ(walk.observer.scanFailedErrors.size(), 1U);
+    EXPECT_EQ(walk.observer.scanFailedErrors[0], EMFILE);
+    EXPECT_TRUE(walk.control.isAborted);
+    EXPECT_EQ(walk.observer.prompts, 0);
+    EXPECT_EQ(walk.files.size(), c.collected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HardDescriptorLimit,
+                         ::testing::Values(HardLimitCase{"NoneFree", 0, 0, ""},
+                                           HardLimitCase{"TooFewForASubFolder", 1, 1, "s0/"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Two descriptors are enough to open any folder, but not for two workers at once: a worker that
+// finds none free waits for the other to give its back, and the walk misses nothing. Each listing
+// is held a while, so that the workers overlap.
+TEST(ShortOfDescriptorsTest, AShortageOfTheWalksOwnIsWaitedOut)
+{
+    const TempTree tree;
+    const std::string root = TreeWithSubFolders(tree);
+    const FolderEntryReader slowReader = [](DIR* dir, const std::string& folder) {
+        thread_local std::string last;
+        if (folder != last) {
+            last = folder;
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        }
+        return readdir(dir);
+    };
+    Walk warmUp;
+    warmUp.Run({root}, Parameters(), {}, slowReader);
+    ASSERT_EQ(warmUp.files.size(), 9U);
+
+    Walk walk;
+    {
+        const FreeDescriptors free(2);
+        walk.Run({root}, Parameters(), {}, slowReader);
+    }
+    EXPECT_TRUE(walk.observer.scanFailed.empty());
+    EXPECT_FALSE(walk.control.isAborted);
+    EXPECT_EQ(walk.files.size(), 9U);
 }
 
 // --- Result limit ---------------------------------------------------------------------------

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -30,6 +35,7 @@ std::vector<std::string> Strays(const std::string& folder)
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         if (entry.path().filename() != "settings.ini") names.push_back(entry.path().filename().string());
     }
+    std::sort(names.begin(), names.end());
     return names;
 }
 
@@ -240,19 +246,37 @@ TEST_F(IniFileTest, NamesThatCouldNotBeReadBackAreRefused)
     EXPECT_FALSE(std::filesystem::exists(folder + "settings.ini"));
 }
 
-TEST_F(IniFileTest, AHugeFileIsReadAndRewritten)
+TEST_F(IniFileTest, ALargeFileIsReadAndRewritten)
 {
     std::string text = "[Noise]\n";
-    for (int i = 0; i < 100000; ++i) text += "key" + std::to_string(i) + "=value " + std::to_string(i) + "\n";
-    text += "long=" + std::string(3'000'000, 'L') + "\n";
+    for (int i = 0; i < 20000; ++i) text += "key" + std::to_string(i) + "=value " + std::to_string(i) + "\n";
+    text += "long=" + std::string(500'000, 'L') + "\n";
     text += "[Settings]\noptLow=True\n";
+    ASSERT_LT(text.size(), 1024U * 1024U);
     WriteFileText(text);
     EXPECT_EQ(LoadIni(folder, "Settings", "optLow"), "True");
-    EXPECT_EQ(LoadIni(folder, "Noise", "key99999"), "value 99999");
+    EXPECT_EQ(LoadIni(folder, "Noise", "key19999"), "value 19999");
     EXPECT_EQ(LoadIni(folder, "Noise", "long"), std::string(399, 'L'));
     ASSERT_TRUE(SaveIni(folder, "Settings", "optLow", "False"));
     EXPECT_EQ(LoadIni(folder, "Settings", "optLow"), "False");
     EXPECT_EQ(FileText().size(), text.size() + 1);
+}
+
+// A file of exactly 1 MiB is a settings file; a write that would make it larger is refused and
+// leaves it as it was.
+TEST_F(IniFileTest, OneMebibyteIsTheLimitForReadingAndWriting)
+{
+    std::string text = "[Settings]\noptLow=True\n[Padding]\npad=";
+    text += std::string(1024 * 1024 - text.size() - 1, 'p') + "\n";
+    ASSERT_EQ(text.size(), 1024U * 1024U);
+    WriteFileText(text);
+    EXPECT_EQ(LoadIni(folder, "Settings", "optLow"), "True");
+    ASSERT_TRUE(SaveIni(folder, "Settings", "optLow", "Nope"));
+    EXPECT_EQ(LoadIni(folder, "Settings", "optLow"), "Nope");
+    EXPECT_FALSE(SaveIni(folder, "Settings", "optLow", "False"));
+    EXPECT_EQ(LoadIni(folder, "Settings", "optLow"), "Nope");
+    EXPECT_EQ(FileText().size(), 1024U * 1024U);
+    EXPECT_TRUE(Strays(folder).empty());
 }
 
 TEST_F(IniFileTest, ALastLineWithoutLineBreak)
@@ -304,6 +328,107 @@ TEST_F(IniFileTest, AFolderWithoutFinalSlashStillFindsTheFile)
     SaveIni(folder, "S", "k", "v");
     EXPECT_EQ(LoadIni(tree.Path(""), "S", "k"), "v");
 }
+
+// --- Something other than a settings file in its place ---------------------------------------
+
+// Reads a value in a child process that an alarm ends after 10 s and that may take at most 256 MiB
+// more memory: a read that blocks or never ends fails the test instead of hanging it or filling
+// the machine's memory. Nothing when the child did not finish on its own.
+std::optional<std::string> LoadIniInAChild(const std::string& folder, const std::string& section, const std::string& key)
+{
+    int channel[2];
+    if (::pipe(channel) != 0) return std::nullopt;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        ::alarm(10);
+        long pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        const rlim_t cap = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (256 << 20);
+        const rlimit memory{cap, cap};
+        ::setrlimit(RLIMIT_AS, &memory);
+        const std::string value = LoadIni(folder, section, key);
+        const bool isSent = ::write(channel[1], value.data(), value.size()) == static_cast<ssize_t>(value.size());
+        ::_exit(isSent ? 0 : 1);
+    }
+    ::close(channel[1]);
+    std::string value;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) > 0;) value.append(buffer, static_cast<std::size_t>(got));
+    ::close(channel[0]);
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child) return std::nullopt;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    return value;
+}
+
+struct UnusableCase {
+    const char* name;
+    // Puts the thing in the place of settings.ini; returns a description of it to compare after.
+    std::function<std::string(const TempTree& tree, const std::string& file)> make;
+};
+
+void PrintTo(const UnusableCase& c, std::ostream* os) { *os << c.name; }
+
+// What a path is, without following a link: the kind, a link's target, a file's size.
+std::string Describe(const std::string& path)
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return "missing";
+    if (S_ISLNK(st.st_mode)) return "link to " + std::filesystem::read_symlink(path).string();
+    if (S_ISFIFO(st.st_mode)) return "fifo";
+    if (S_ISDIR(st.st_mode)) return "folder";
+    return "file of " + std::to_string(st.st_size) + " bytes, " + ReadAll(path).substr(0, 24);
+}
+
+class UnusableSettingsFile : public ::testing::TestWithParam<UnusableCase> {};
+
+// Something that is not a regular file of at most 1 MiB reads as a missing file, without blocking
+// or reading on and on, and no write ever replaces it.
+TEST_P(UnusableSettingsFile, ReadsAsMissingAndIsNeverReplaced)
+{
+    const TempTree tree;
+    const std::string folder = tree.Root();
+    const std::string file = folder + "settings.ini";
+    const std::string before = GetParam().make(tree, file);
+    ASSERT_EQ(before, Describe(file));
+    const std::vector<std::string> others = Strays(folder);
+
+    EXPECT_EQ(LoadIniInAChild(folder, "Settings", "optLow"), std::optional<std::string>(""));
+    EXPECT_FALSE(SaveIni(folder, "Settings", "optLow", "False"));
+    EXPECT_FALSE(SaveIni(folder, "SubFolder", "isCheckSubFolders", "True"));
+    EXPECT_EQ(Describe(file), before);
+    EXPECT_EQ(Strays(folder), others);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnusableSettingsFile,
+    ::testing::Values(
+        UnusableCase{"Fifo",
+                     [](const TempTree&, const std::string& file) {
+                         return ::mkfifo(file.c_str(), 0644) == 0 ? "fifo" : "mkfifo failed";
+                     }},
+        UnusableCase{"LinkToDevZero",
+                     [](const TempTree&, const std::string& file) {
+                         return ::symlink("/dev/zero", file.c_str()) == 0 ? "link to /dev/zero" : "symlink failed";
+                     }},
+        UnusableCase{"LargerThanOneMebibyte",
+                     [](const TempTree& tree, const std::string& file) {
+                         const std::string head = "[Settings]\noptLow=True\n";
+                         tree.File("settings.ini", head + std::string(1024 * 1024 + 1 - head.size(), '#'));
+                         return Describe(file);
+                     }},
+        UnusableCase{"LinkToALargerFile",
+                     [](const TempTree& tree, const std::string& file) {
+                         const std::string target = tree.File("big.ini", "[Settings]\noptLow=True\n" + std::string(2 << 20, ';'));
+                         return ::symlink(target.c_str(), file.c_str()) == 0 ? "link to " + target : "symlink failed";
+                     }},
+        UnusableCase{"Folder",
+                     [](const TempTree& tree, const std::string&) {
+                         tree.Folder("settings.ini");
+                         return std::string("folder");
+                     }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tallowmere

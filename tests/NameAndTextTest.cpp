@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <ostream>
 #include <set>
 #include <string>
@@ -9,6 +8,7 @@
 
 #include "fileops/DuplicateListText.h"
 #include "fileops/NameHelpers.h"
+#include "scan/AsciiText.h"
 #include "scan/RunScan.h"
 #include "setup/PhotoFormats.h"
 #include "support/RecordingObserver.h"
@@ -119,7 +119,27 @@ std::vector<bool> AllChecked()
     return std::vector<bool>(kPhotoFormatCount, true);
 }
 
+std::vector<bool> CheckedAt(const std::vector<std::size_t>& indexes)
+{
+    std::vector<bool> checked(kPhotoFormatCount, false);
+    for (const std::size_t index : indexes) checked[index] = true;
+    return checked;
+}
+
+std::vector<bool> FirstChecked(std::size_t count)
+{
+    std::vector<bool> checked(kPhotoFormatCount, false);
+    std::fill(checked.begin(), checked.begin() + static_cast<std::ptrdiff_t>(count), true);
+    return checked;
+}
+
+std::size_t PatternCount(const std::string& text)
+{
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), ';'));
+}
+
 // The original 42 entries as settings files written before hold them.
+static_assert(kClassicPhotoFormatCount == 42);
 const std::string kClassicAll =
     "*.BMP;*.CR2;*.CRW;*.CUT;*.DC2;*.DCR;*.DCS;*.DSC;*.DDS;*.EXR;*.GIF;*.HDR;*.ICO;*.ICON;*.IFF;*.J2C;*.J2K;*.JIF;"
     "*.JNG;*.JP2;*.JPE;*.JPEG;*.JPG;*.MNG;*.NEF;*.NRW;*.PBM;*.PCD;*.PCT;*.PCX;*.PICT;*.PIC;*.PNG;*.PPM;*.PSD;*.PDD;"
@@ -132,56 +152,65 @@ const std::string kClassicNonDefaults =
     "*.PCX;*.PPM;*.RAS;*.SGI;";
 const std::string kNewDefaults = "*.HEIC;*.HEIF;*.AVIF;*.WEBP;";
 const std::string kNewRawAndJxl = "*.DNG;*.CR3;*.ARW;*.SR2;*.ORF;*.RW2;*.RAF;*.PEF;*.SRW;*.X3F;*.JXL;";
+const std::string kAll = kClassicAll + kNewDefaults + kNewRawAndJxl;
 
-TEST(PhotoFormatsTest, TheOriginalFortyTwoComeFirstUnchanged)
+// The entries Restore Defaults checks: the original twenty-two and the new consumer formats.
+const std::vector<std::size_t> kDefaultIndexes = {0,  9,  10, 12, 13, 15, 16, 19, 20, 21, 22, 26, 28,
+                                                  30, 31, 32, 34, 35, 38, 39, 40, 41, 42, 43, 44, 45};
+
+std::string AllBut(const std::string& pattern)
 {
-    ASSERT_EQ(kClassicPhotoFormatCount, 42u);
-    EXPECT_EQ(kClassicAll.size(), 257u);
-    std::vector<bool> classic(kPhotoFormatCount, false);
-    std::fill(classic.begin(), classic.begin() + kClassicPhotoFormatCount, true);
-    EXPECT_EQ(IncludeText(classic), kClassicAll);
-    EXPECT_EQ(IncludeText(AllChecked()), kClassicAll + kNewDefaults + kNewRawAndJxl);
-    EXPECT_EQ(ExcludeText(classic), kNewDefaults + kNewRawAndJxl);
+    std::string text = kAll;
+    return text.erase(text.find(pattern), pattern.size());
 }
 
-TEST(PhotoFormatsTest, DefaultIncludeAndExcludeTexts)
-{
-    const std::string include = DefaultIncludeText();
-    EXPECT_EQ(kClassicDefaults.size(), 137u);
-    EXPECT_EQ(include, kClassicDefaults + kNewDefaults);
+struct FormatTextCase {
+    const char* name;
+    std::vector<bool> checked;
+    std::size_t includedCount;  // patterns in the include text; the exclude text has the rest
+    std::string include;
+    std::string exclude;
+};
 
-    std::vector<bool> defaults(kPhotoFormatCount);
-    for (std::size_t i = 0; i < kPhotoFormatCount; ++i) defaults[i] = kPhotoFormats[i].isDefault;
-    EXPECT_EQ(IncludeText(defaults), include);
-    EXPECT_EQ(kClassicNonDefaults.size(), 120u);
-    EXPECT_EQ(ExcludeText(defaults), kClassicNonDefaults + kNewRawAndJxl);
+void PrintTo(const FormatTextCase& c, std::ostream* os) { *os << c.name; }
+
+class FormatTexts : public ::testing::TestWithParam<FormatTextCase> {};
+
+TEST_P(FormatTexts, NameTheCheckedAndTheUncheckedPatternsInListOrder)
+{
+    const FormatTextCase& c = GetParam();
+    const std::string include = IncludeText(c.checked);
+    const std::string exclude = ExcludeText(c.checked);
+    EXPECT_EQ(include, c.include);
+    EXPECT_EQ(exclude, c.exclude);
+    EXPECT_EQ(PatternCount(include), c.includedCount);
+    EXPECT_EQ(PatternCount(exclude), kPhotoFormatCount - c.includedCount);
 }
 
-TEST(PhotoFormatsTest, DefaultSetIsTheOriginalTwentyTwoAndTheNewConsumerFormats)
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FormatTexts,
+    ::testing::Values(
+        // The original 42 come first, unchanged, and today's formats follow them.
+        FormatTextCase{"TheOriginalFortyTwo", FirstChecked(kClassicPhotoFormatCount), 42, kClassicAll,
+                       kNewDefaults + kNewRawAndJxl},
+        FormatTextCase{"TheDefaultSet", CheckedAt(kDefaultIndexes), 22 + 4, kClassicDefaults + kNewDefaults,
+                       kClassicNonDefaults + kNewRawAndJxl},
+        FormatTextCase{"All", AllChecked(), kPhotoFormatCount, kAll, ""},
+        FormatTextCase{"None", std::vector<bool>(kPhotoFormatCount, false), 0, "", kAll},
+        // Entries the caller did not give count as unchecked.
+        FormatTextCase{"EntriesNotGivenAreUnchecked", {}, 0, "", kAll},
+        FormatTextCase{"OnlyPng", CheckedAt({32}), 1, "*.PNG;", AllBut("*.PNG;")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// What Restore Defaults checks and what the command-line scanner searches by default.
+TEST(PhotoFormatsTest, TheDefaultSetIsTheOriginalTwentyTwoAndTheNewConsumerFormats)
 {
-    const std::vector<std::size_t> expected = {0,  9,  10, 12, 13, 15, 16, 19, 20, 21, 22, 26, 28,
-                                               30, 31, 32, 34, 35, 38, 39, 40, 41, 42, 43, 44, 45};
     std::vector<std::size_t> defaults;
     for (std::size_t i = 0; i < kPhotoFormatCount; ++i) {
         if (kPhotoFormats[i].isDefault) defaults.push_back(i);
     }
-    EXPECT_EQ(defaults, expected);
-}
-
-TEST(PhotoFormatsTest, AllAndNone)
-{
-    EXPECT_EQ(ExcludeText(AllChecked()), "");
-    EXPECT_EQ(IncludeText(std::vector<bool>(kPhotoFormatCount, false)), "");
-    EXPECT_EQ(ExcludeText(std::vector<bool>(kPhotoFormatCount, false)), IncludeText(AllChecked()));
-    // Entries the caller did not give count as unchecked.
-    EXPECT_EQ(ExcludeText({}), IncludeText(AllChecked()));
-}
-
-TEST(PhotoFormatsTest, OnlyPng)
-{
-    std::vector<bool> checked(kPhotoFormatCount, false);
-    checked[32] = true;
-    EXPECT_EQ(IncludeText(checked), "*.PNG;");
+    EXPECT_EQ(defaults, kDefaultIndexes);
+    EXPECT_EQ(DefaultIncludeText(), kClassicDefaults + kNewDefaults);
 }
 
 TEST(PhotoFormatsTest, EveryPatternIsStarDotUpperCaseAndSemicolonAndUnique)
@@ -230,9 +259,7 @@ TEST(PhotoFormatsTest, TodaysFormatsScanInAnyLetterCase)
     for (std::size_t i = kClassicPhotoFormatCount; i < kPhotoFormatCount; ++i) {
         std::string extension = std::string(kPhotoFormats[i].pattern).substr(2);
         extension.pop_back();
-        std::string lower = extension;
-        std::transform(lower.begin(), lower.end(), lower.begin(),
-                       [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+        const std::string lower = LowerAscii(extension);
         const std::string content = testing::TempTree::Bytes(200 + i, static_cast<uint32_t>(i));
         pairs.emplace_back(tree.File("library/IMG_" + std::to_string(i) + "." + lower, content),
                            tree.File("library/copies/IMG_" + std::to_string(i) + "." + extension, content));

@@ -1,5 +1,6 @@
 // The plain parts of the preview: opening a photo safely, choosing a decoder by content, the
-// preview size, and the messages to and from the decoder helper.
+// preview size, shrinking and turning decoded pixels, and the messages to and from the decoder
+// helper.
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -8,6 +9,7 @@
 
 #include <filesystem>
 #include <tuple>
+#include <algorithm>
 #include <random>
 #include <optional>
 #include <functional>
@@ -20,6 +22,7 @@
 #include "results/preview/PhotoKind.h"
 #include "results/preview/PreviewFile.h"
 #include "results/preview/PreviewScale.h"
+#include "results/preview/RgbaPreview.h"
 #include "support/PhotoFixtures.h"
 #include "support/TempTree.h"
 
@@ -302,6 +305,125 @@ TEST(FitWithin, KeepsProportionsAndNeverEnlarges)
         EXPECT_EQ(w, c.w) << c.pw << "x" << c.ph;
         EXPECT_EQ(h, c.h) << c.pw << "x" << c.ph;
     }
+}
+
+// A picture whose every pixel tells where it is: red the column, green the row, blue a tag.
+std::vector<uint8_t> Numbered(uint32_t width, uint32_t height, uint8_t alpha = 255)
+{
+    std::vector<uint8_t> rgba;
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x)
+            rgba.insert(rgba.end(), {static_cast<uint8_t>(x), static_cast<uint8_t>(y), 7, alpha});
+    return rgba;
+}
+
+TEST(RgbaDownscaler, EachPreviewPixelIsTheAverageOfItsBlock)
+{
+    // 6x4 into 3x2: blocks of 2x2. Column pairs (0,1) (2,3) (4,5) average 0.5, 2.5, 4.5 -> 1, 3, 5
+    // (rounded half up); row pairs average 0.5 and 2.5 -> 1 and 3.
+    RgbaDownscaler scaler(6, 4, 3, 2);
+    const std::vector<uint8_t> picture = Numbered(6, 4);
+    scaler.AddRows(picture.data(), 6 * 4);
+    const std::vector<uint8_t> expected = {1, 1, 7, 255, 3, 1, 7, 255, 5, 1, 7, 255,
+                                           1, 3, 7, 255, 3, 3, 7, 255, 5, 3, 7, 255};
+    EXPECT_EQ(scaler.Result(), expected);
+
+    // Uneven blocks: 5 columns into 2 take columns 0-2 and 3-4.
+    RgbaDownscaler uneven(5, 1, 2, 1);
+    const std::vector<uint8_t> row = Numbered(5, 1);
+    uneven.AddRows(row.data(), 5 * 4);
+    EXPECT_EQ(uneven.Result(), (std::vector<uint8_t>{1, 0, 7, 255, 4, 0, 7, 255}));
+}
+
+TEST(RgbaDownscaler, PiecesInAnyOrderGiveTheSamePreview)
+{
+    const uint32_t width = 37, height = 23;
+    const std::vector<uint8_t> picture = Numbered(width, height);
+    RgbaDownscaler whole(width, height, 5, 4);
+    whole.AddRows(picture.data(), width * 4);
+
+    // Stripes of up to 8 pixels, shuffled, as a decoder's worker threads hand them out.
+    std::vector<std::pair<uint32_t, uint32_t>> pieces;
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; x += 8) pieces.emplace_back(x, y);
+    std::shuffle(pieces.begin(), pieces.end(), std::mt19937(3));
+    RgbaDownscaler streamed(width, height, 5, 4);
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+        const auto [x, y] = pieces[k];
+        EXPECT_EQ(streamed.IsComplete(), false);
+        streamed.Add(x, y, &picture[(std::size_t{y} * width + x) * 4], std::min<uint32_t>(8, width - x));
+    }
+    EXPECT_TRUE(streamed.IsComplete());
+    EXPECT_EQ(streamed.Result(), whole.Result());
+    EXPECT_EQ(whole.Result().size(), std::size_t{5 * 4 * 4});
+}
+
+TEST(RgbaDownscaler, TransparentPixelsLendNoColour)
+{
+    // Opaque white beside transparent black: the colour stays white, the alpha halves.
+    const std::vector<uint8_t> picture = {255, 255, 255, 255, 0, 0, 0, 0};
+    RgbaDownscaler scaler(2, 1, 1, 1);
+    scaler.AddRows(picture.data(), 8);
+    EXPECT_EQ(scaler.Result(), (std::vector<uint8_t>{255, 255, 255, 128}));
+}
+
+TEST(RgbaDownscaler, RefusesWhatItCannotShrinkAndWhatNeverCame)
+{
+    EXPECT_FALSE(RgbaDownscaler(10, 10, 11, 10).IsValid());  // never enlarges
+    EXPECT_FALSE(RgbaDownscaler(10, 10, 0, 5).IsValid());
+    EXPECT_FALSE(RgbaDownscaler(0, 10, 0, 5).IsValid());
+
+    const std::vector<uint8_t> picture = Numbered(4, 4);
+    RgbaDownscaler half(4, 4, 2, 2);
+    half.Add(0, 0, picture.data(), 4);
+    half.Add(0, 1, picture.data() + 16, 4);
+    EXPECT_TRUE(half.Result().empty());  // the lower rows never came
+    half.Add(2, 3, picture.data(), 100);   // clipped at the picture's edge
+    half.Add(0, 9, picture.data(), 4);     // outside: ignored
+    EXPECT_TRUE(half.Result().empty());
+
+    RgbaDownscaler same(4, 4, 4, 4);  // same size: the pixels as they came
+    same.AddRows(picture.data(), 16);
+    EXPECT_EQ(same.Result(), picture);
+}
+
+TEST(OrientRgba, EveryOrientationPutsTheStoredCornersWhereItSays)
+{
+    // A 3x2 stored picture; where its top-left (0,0) and top-right (2,0) pixels show, in the
+    // shown picture's columns and rows, for each orientation code.
+    struct Case {
+        int orientation;
+        uint32_t shownWidth;
+        std::pair<uint32_t, uint32_t> topLeft, topRight;
+    };
+    const Case cases[] = {
+        {1, 3, {0, 0}, {2, 0}}, {2, 3, {2, 0}, {0, 0}}, {3, 3, {2, 1}, {0, 1}}, {4, 3, {0, 1}, {2, 1}},
+        {5, 2, {0, 0}, {0, 2}}, {6, 2, {1, 0}, {1, 2}}, {7, 2, {1, 2}, {1, 0}}, {8, 2, {0, 2}, {0, 0}},
+        {0, 3, {0, 0}, {2, 0}}, {9, 3, {0, 0}, {2, 0}},
+    };
+    const std::vector<uint8_t> stored = Numbered(3, 2);
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> shown = OrientRgba(stored, 3, 2, c.orientation);
+        ASSERT_EQ(shown.size(), stored.size());
+        const auto at = [&](std::pair<uint32_t, uint32_t> place) {
+            const std::size_t index = (std::size_t{place.second} * c.shownWidth + place.first) * 4;
+            return std::pair<int, int>{shown[index], shown[index + 1]};
+        };
+        EXPECT_EQ(at(c.topLeft), (std::pair<int, int>{0, 0})) << c.orientation;
+        EXPECT_EQ(at(c.topRight), (std::pair<int, int>{2, 0})) << c.orientation;
+    }
+}
+
+TEST(PreviewOfRgba, FitsThePictureAndReportsItsOwnSize)
+{
+    const std::vector<uint8_t> picture = Numbered(120, 80);
+    const DecodedPicture preview = PreviewOfRgba(picture.data(), 120, 80, 48, 48);
+    EXPECT_EQ(preview.photoWidth, 120u);
+    EXPECT_EQ(preview.photoHeight, 80u);
+    EXPECT_EQ(preview.width, 48u);
+    EXPECT_EQ(preview.height, 32u);
+    EXPECT_EQ(preview.rgba.size(), std::size_t{48 * 32 * 4});
+    EXPECT_TRUE(PreviewOfRgba(picture.data(), 120, 80, 0, 48).IsEmpty());
 }
 
 class DecodeMessagesTest : public ::testing::Test {

@@ -1,6 +1,8 @@
 // The preview loader end to end: every photo format with a fixture previews with the photo's own
-// dimensions; damaged files never crash, hang or lie; the latest request wins; a helper that
-// crashes, hangs or answers nonsense is replaced and leaves the preview empty.
+// dimensions, large modern photos included; every photo is decoded in the helper, never in this
+// process, so picture bombs leave it small; damaged files never crash, hang or lie; the latest
+// request wins; a helper that crashes, hangs or answers nonsense is replaced and leaves the
+// preview empty.
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -71,6 +73,115 @@ void WriteFile(const std::string& path, const std::string& bytes)
 
 qint64 SizeOf(const std::string& path) { return static_cast<qint64>(std::filesystem::file_size(path)); }
 
+std::string BigEndian32(uint32_t value)
+{
+    return {static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
+            static_cast<char>(value)};
+}
+
+uint32_t Crc32(const std::string& bytes)
+{
+    uint32_t crc = 0xFFFFFFFF;
+    for (const char c : bytes) {
+        crc ^= static_cast<uint8_t>(c);
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+    }
+    return ~crc;
+}
+
+// A zlib stream of the bytes, as PNG and TIFF (Deflate) keep their pixels.
+std::string Deflated(const QByteArray& bytes)
+{
+    return qCompress(bytes, 9).mid(4).toStdString();  // without Qt's length prefix
+}
+
+std::string PngChunk(const std::string& type, const std::string& data)
+{
+    return BigEndian32(static_cast<uint32_t>(data.size())) + type + data + BigEndian32(Crc32(type + data));
+}
+
+// A PNG whose pixel rows (each after its filter byte) are given whole: colourType 0 is grey, 3 a
+// palette of RGB entries.
+std::string MakePng(uint32_t width, uint32_t height, uint8_t bitDepth, uint8_t colourType, const std::string& palette,
+                    const QByteArray& rows)
+{
+    const std::string header = BigEndian32(width) + BigEndian32(height) + std::string{static_cast<char>(bitDepth),
+                               static_cast<char>(colourType), '\0', '\0', '\0'};
+    std::string png = "\x89PNG\r\n\x1A\n" + PngChunk("IHDR", header);
+    if (!palette.empty()) png += PngChunk("PLTE", palette);
+    return png + PngChunk("IDAT", Deflated(rows)) + PngChunk("IEND", "");
+}
+
+// A photo of two flat halves, red above and blue below, in a small PNG with a colour map (heif-enc
+// 1.15 misreads one of one bit a pixel).
+std::string RedOverBluePng(uint32_t width, uint32_t height)
+{
+    QByteArray rows;
+    rows.reserve(qsizetype{width + 1} * height);
+    for (uint32_t y = 0; y < height; ++y) {
+        rows.append('\0');
+        rows.append(width, y < height / 2 ? '\0' : '\1');
+    }
+    return MakePng(width, height, 8, 3, std::string("\xDC\x1E\x1E\x1E\x1E\xDC"), rows);
+}
+
+// Picture bombs: tiny files that declare side x side pixels (within the pixel limit), all zero.
+std::string PngBomb(uint32_t side)
+{
+    return MakePng(side, side, 8, 0, "", QByteArray(qsizetype{side} * (side + 1), '\0'));
+}
+
+std::string GifBomb(uint16_t side)
+{
+    const std::string size{static_cast<char>(side & 0xFF), static_cast<char>(side >> 8), static_cast<char>(side & 0xFF),
+                           static_cast<char>(side >> 8)};
+    const std::string screen = "GIF89a" + size + std::string("\x80\0\0", 3) + std::string("\0\0\0\xFF\xFF\xFF", 6);
+    const std::string image = "\x2C" + std::string(4, '\0') + size + std::string(1, '\0');
+    // LZW with 2-bit codes: a clear code and the end code, then the end of the blocks and the file.
+    return screen + image + std::string("\x02\x01\x2C\x00\x3B", 5);
+}
+
+std::string TiffBomb(uint32_t side)
+{
+    const std::string strip = Deflated(QByteArray(qsizetype{side} * side, '\0'));
+    testing::LittleEndianWriter out;
+    out.Raw(std::string("II*\0", 4));
+    out.U32(8);
+    const uint32_t stripAt = 8 + 2 + 9 * 12 + 4;
+    testing::WriteIfd(out,
+                      {{0x0100, 4, 1, side},
+                       {0x0101, 4, 1, side},
+                       {0x0102, 3, 1, 8},
+                       {0x0103, 3, 1, 8},  // Deflate
+                       {0x0106, 3, 1, 1},  // black is zero
+                       {0x0111, 4, 1, stripAt},
+                       {0x0115, 3, 1, 1},
+                       {0x0116, 4, 1, side},
+                       {0x0117, 4, 1, static_cast<uint32_t>(strip.size())}},
+                      0);
+    out.Raw(strip);
+    return out.Bytes();
+}
+
+// This process's peak resident memory in KiB since the last reset.
+qint64 PeakResidentKb()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::stoll(line.substr(6));
+    return -1;
+}
+
+// Makes the peak resident memory the current one.
+bool ResetPeakResident()
+{
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.flush();
+    return clear.good();
+}
+
 QSize Fitted(QSize photo, QSize area)
 {
     const auto [w, h] = FitWithin(photo.width(), photo.height(), area.width(), area.height());
@@ -78,20 +189,24 @@ QSize Fitted(QSize photo, QSize area)
 }
 
 // Asks for one preview and waits for its signal; checks that exactly one arrives, for this id.
-Outcome RequestAndWait(PreviewLoader& loader, const std::string& path, qint64 size, QSize area = kArea)
+Outcome RequestAndWait(PreviewLoader& loader, const std::string& path, qint64 size, QSize area = kArea,
+                       int waitMs = 10000)
 {
     QSignalSpy spy(&loader, &PreviewLoader::PreviewReady);
     QElapsedTimer timer;
     timer.start();
     const quint64 id = loader.Request(path, size, area);
     Outcome outcome;
-    if (!spy.wait(10000) || spy.count() != 1 || spy.at(0).at(0).toULongLong() != id) return outcome;
+    if (!spy.wait(waitMs) || spy.count() != 1 || spy.at(0).at(0).toULongLong() != id) return outcome;
     outcome.arrived = true;
     outcome.elapsedMs = timer.elapsed();
     outcome.image = spy.at(0).at(1).value<QImage>();
     outcome.photo = spy.at(0).at(2).value<QSize>();
     return outcome;
 }
+
+// A helper that never answers is ended after this long in the tests of misbehaving helpers.
+constexpr std::chrono::milliseconds kHangLimit{2000};
 
 QStringList FakeHelper(const QStringList& arguments) { return QStringList{TALLOWMERE_FAKE_HELPER} + arguments; }
 
@@ -182,6 +297,8 @@ private slots:
         Encode("mirrored.AVIF", "/usr/bin/avifenc", {"-s", "10", "-d", "8", "--imir", "1", png, "OUT"});
         Encode("a.webp", "/usr/bin/cwebp", {"-quiet", "-q", "80", png, "-o", "OUT"});
         Encode("a.jxl", "/usr/bin/cjxl", {png, "OUT", "--quiet"});
+        // cjxl keeps the JPEG's EXIF orientation as the JPEG XL orientation.
+        Encode("turned.jxl", "/usr/bin/cjxl", {Find("turned.jpg").path, "OUT", "--quiet"}, QSize(64, 96));
         for (const char* name : {"a.dng", "a.ARW", "a.sr2", "a.orf", "a.pef", "a.srw", "a.dcs", "a.dc2", "a.dsc"})
             Handmade(name, testing::MakeTiffRaw(192, 128, thumb, 96, 64, 1), QSize(192, 128));
     }
@@ -257,17 +374,110 @@ private slots:
         }
     }
 
-    // The gradient runs from red at the top to blue at the bottom; turned anticlockwise, red is left.
-    void heifRotationTurnsThePicture()
+    // The gradient runs from red at the top to blue at the bottom: turned anticlockwise (the AVIF's
+    // rotation) red is left, turned clockwise (the orientation the JPEG XL took from EXIF) it is right.
+    void turnedPhotosShowTurned_data()
     {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("isRedLeft");
+        QTest::newRow("heif rotation") << "turned.avif" << true;
+        QTest::newRow("jpeg xl orientation") << "turned.jxl" << false;
+    }
+    void turnedPhotosShowTurned()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, isRedLeft);
         PreviewLoader loader(helper_);
-        const Fixture& turned = Find("turned.avif");
+        const Fixture& turned = Find(name.toStdString());
         const Outcome outcome = RequestAndWait(loader, turned.path, SizeOf(turned.path), QSize(64, 96));
         QCOMPARE(outcome.image.size(), QSize(64, 96));
         const QColor left = outcome.image.pixelColor(2, 48);
         const QColor right = outcome.image.pixelColor(61, 48);
-        QVERIFY(left.red() > 200 && left.blue() < 60);
-        QVERIFY(right.blue() > 200 && right.red() < 60);
+        const QColor red = isRedLeft ? left : right, blue = isRedLeft ? right : left;
+        QVERIFY(red.red() > 200 && red.blue() < 60);
+        QVERIFY(blue.blue() > 200 && blue.red() < 60);
+    }
+
+    // Today's phones and cameras: 36, 48 and 64 megapixels in HEIC and JPEG XL preview, fitted
+    // into the viewer, with the photo's own size, red above and blue below as in the photo. Their
+    // speed is the preview benchmark's business: here the time limit leaves room for a slow build.
+    void largeModernPhotosPreview_data()
+    {
+        QTest::addColumn<QSize>("photo");
+        QTest::addColumn<QStringList>("encoder");  // IN and OUT stand for the paths
+        const QStringList heifEnc = {"/usr/bin/heif-enc", "-q", "50", "-p", "preset=ultrafast", "IN", "-o", "OUT"};
+        const QStringList cjxl = {"/usr/bin/cjxl", "IN", "OUT", "-e", "1", "--quiet"};
+        QTest::newRow("large.heic") << QSize(8000, 6000) << heifEnc;
+        QTest::newRow("large.jxl") << QSize(6000, 6000) << cjxl;
+        QTest::newRow("larger.jxl") << QSize(8000, 8000) << cjxl;
+    }
+    void largeModernPhotosPreview()
+    {
+        QFETCH(QSize, photo);
+        QFETCH(QStringList, encoder);
+        const std::string name = QTest::currentDataTag();
+        const std::string source = tree_.File("large/" + name + ".png", RedOverBluePng(photo.width(), photo.height()));
+        const std::string path = tree_.Path("large/" + name);
+        std::vector<std::string> arguments;
+        for (const QString& argument : encoder.mid(1))
+            arguments.push_back(argument == "IN" ? source : argument == "OUT" ? path : argument.toStdString());
+        const auto made = tallowmere::testing::RunProcess(encoder.front().toStdString(), arguments);
+        QVERIFY2(made.exitCode == 0, made.err.c_str());
+
+        const QSize viewer(217, 177);
+        PreviewLoader loader(helper_, std::chrono::seconds(20));
+        const Outcome outcome = RequestAndWait(loader, path, SizeOf(path), viewer, 25000);
+        qInfo("%s: %lld ms", name.c_str(), static_cast<long long>(outcome.elapsedMs));
+        QVERIFY(!outcome.image.isNull());
+        QCOMPARE(outcome.photo, photo);
+        QCOMPARE(outcome.image.size(), Fitted(photo, viewer));
+        const QColor top = outcome.image.pixelColor(outcome.image.width() / 2, 2);
+        const QColor bottom = outcome.image.pixelColor(outcome.image.width() / 2, outcome.image.height() - 3);
+        QVERIFY(top.red() > 180 && top.blue() < 80);
+        QVERIFY(bottom.blue() > 180 && bottom.red() < 80);
+    }
+
+    // Every photo goes to the helper as an open file, whatever its format; this process decodes
+    // none (the recording helper answers "no picture" to each).
+    void everyPhotoIsDecodedInTheHelper()
+    {
+        const std::string log = tree_.Path("requests.log");
+        PreviewLoader loader(FakeHelper({"record", QString::fromStdString(log)}));
+        std::string expected;
+        for (const Fixture& fixture : fixtures_) {
+            const Outcome outcome = RequestAndWait(loader, fixture.path, SizeOf(fixture.path));
+            QVERIFY2(outcome.arrived, fixture.name.c_str());
+            QVERIFY2(outcome.image.isNull(), fixture.name.c_str());
+            const std::string extension = fixture.name.substr(fixture.name.rfind('.') + 1);
+            expected += "photo." + QString::fromStdString(extension).toLower().toStdString() + " " +
+                        std::to_string(SizeOf(fixture.path)) + "\n";
+        }
+        QCOMPARE(ReadFile(log), expected);
+    }
+
+    // Tiny files that declare huge pictures (within the pixel limit): whatever the helper makes of
+    // them, this process never holds their pixels.
+    void pictureBombsLeaveTheWindowSmall_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("bomb.gif") << QByteArray::fromStdString(GifBomb(10950));
+        QTest::newRow("bomb.png") << QByteArray::fromStdString(PngBomb(10950));
+        QTest::newRow("bomb.tif") << QByteArray::fromStdString(TiffBomb(10950));
+    }
+    void pictureBombsLeaveTheWindowSmall()
+    {
+        QFETCH(QByteArray, bytes);
+        QVERIFY(bytes.size() < 200 * 1024);
+        const std::string path = tree_.File(std::string("bombs/") + QTest::currentDataTag(), bytes.toStdString());
+        PreviewLoader loader(helper_);
+        QVERIFY(ResetPeakResident());
+        const qint64 before = PeakResidentKb();
+        const Outcome outcome = RequestAndWait(loader, path, SizeOf(path));
+        const qint64 grown = PeakResidentKb() - before;
+        qInfo("%lld bytes, this process grew by %lld KiB", static_cast<long long>(bytes.size()), static_cast<long long>(grown));
+        QVERIFY(outcome.arrived);
+        QVERIFY(grown < 64 * 1024);
+        if (!outcome.image.isNull()) QCOMPARE(outcome.image.size(), Fitted(outcome.photo, kArea));
     }
 
     void previewIsNeverLargerThanThePhoto()
@@ -384,6 +594,20 @@ private slots:
         QCOMPARE(next.photo, psd.photo);
     }
 
+    // A photo that decodes slowly does not hold up the next one: moving on ends its decode.
+    void aNewerRequestEndsASlowDecode()
+    {
+        const std::string marker = tree_.Path("hung-once");
+        PreviewLoader loader(FakeHelper({"hang-once", QString::fromStdString(marker), helper_.front()}),
+                             std::chrono::minutes(10));
+        const Fixture& png = Find("a.png");
+        loader.Request(png.path, SizeOf(png.path), QSize(80, 60));
+        QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(marker), 30'000);
+        const Outcome next = RequestAndWait(loader, png.path, SizeOf(png.path));
+        QVERIFY(next.arrived);
+        QCOMPARE(next.photo, png.photo);
+    }
+
     void helperKilledWhileIdleIsReplaced()
     {
         PreviewLoader loader(helper_);
@@ -403,24 +627,26 @@ private slots:
         QTest::addColumn<int>("atLeastMs");
         QTest::newRow("crash") << "crash" << 0;
         QTest::newRow("garbage") << "garbage" << 0;
-        QTest::newRow("hang") << "hang" << static_cast<int>(kPreviewTimeLimit.count()) - 50;
+        QTest::newRow("hang") << "hang" << static_cast<int>(kHangLimit.count()) - 50;
     }
     void misbehavingHelpersLeaveThePreviewEmpty()
     {
         QFETCH(QString, mode);
         QFETCH(int, atLeastMs);
-        PreviewLoader loader(FakeHelper({mode}));
+        PreviewLoader loader(FakeHelper({mode}), kHangLimit);
         const Fixture& exr = Find("a.exr");
         for (int round = 0; round < 2; ++round) {
             const Outcome outcome = RequestAndWait(loader, exr.path, SizeOf(exr.path));
             QVERIFY(outcome.arrived);
             QVERIFY(outcome.image.isNull());
             QVERIFY(outcome.elapsedMs >= atLeastMs);
-            QVERIFY(outcome.elapsedMs < kPreviewTimeLimit.count() + 1000);
+            QVERIFY(outcome.elapsedMs < kHangLimit.count() + 1000);
         }
-        // Qt's own formats still show without the helper.
+        // Without a working helper no format shows: the window decodes nothing itself.
         const Fixture& jpg = Find("a.jpg");
-        QCOMPARE(RequestAndWait(loader, jpg.path, SizeOf(jpg.path)).photo, jpg.photo);
+        const Outcome outcome = RequestAndWait(loader, jpg.path, SizeOf(jpg.path));
+        QVERIFY(outcome.arrived);
+        QVERIFY(outcome.image.isNull());
     }
 };
 

@@ -10,7 +10,7 @@
 #include "results/LoadResults.h"
 #include "results/ManageMenuRules.h"
 #include "results/Selection.h"
-#include "results/Step3Message.h"
+#include "results/SummaryLine.h"
 
 namespace tallowmere {
 namespace {
@@ -197,20 +197,20 @@ TEST(SelectionTest, ManagedNeverGoesBack)
     EXPECT_EQ(CellText(list.rows[2], ResultColumn::Managed), "Yes");
 }
 
-// --- Status line ----------------------------------------------------------------------------
+// --- Summary line ---------------------------------------------------------------------------
 
-TEST(Step3MessageTest, EmptyList)
+TEST(SummaryLineTest, EmptyList)
 {
-    EXPECT_EQ(Step3MessageText("0", ResultList()),
+    EXPECT_EQ(SummaryLineText("0", ResultList()),
               "Step 3. Manage Duplicates  -  Original Files: 0;     Duplicates: 0;     Disk Space Used: 0 bytes;"
               "     Selected: 0 / 0    ( 0 bytes ) ");
 }
 
-TEST(Step3MessageTest, AfterLoadingAndAfterADelete)
+TEST(SummaryLineTest, AfterLoadingAndAfterADelete)
 {
     ResultList list = BuildResultList(TwoGroupsOfThree());
     // U = 3 * 1000 + 3 * 2048 = 9144; Z = 2 * 1000 + 2 * 2048 = 6096.
-    EXPECT_EQ(Step3MessageText("120", list),
+    EXPECT_EQ(SummaryLineText("120", list),
               "Step 3. Manage Duplicates  -  Original Files: 120;     Duplicates: 6;     Disk Space Used: 8.93 KB;"
               "     Selected: 4 / 6    ( 5.95 KB ) ");
 
@@ -221,12 +221,12 @@ TEST(Step3MessageTest, AfterLoadingAndAfterADelete)
     EXPECT_EQ(summary.unmanagedBytes, 8144u);
     EXPECT_EQ(summary.selectedCount, 3);
     EXPECT_EQ(summary.selectedBytes, 5096u);
-    EXPECT_EQ(Step3MessageText("120", summary, ','),
+    EXPECT_EQ(SummaryLineText("120", summary, ','),
               "Step 3. Manage Duplicates  -  Original Files: 120;     Duplicates: 6;     Disk Space Used: 7,95 KB;"
               "     Selected: 3 / 6    ( 4,98 KB ) ");
 }
 
-TEST(Step3MessageTest, SumsAreExactBeyondFourGigabytes)
+TEST(SummaryLineTest, SumsAreExactBeyondFourGigabytes)
 {
     // Two files that differ by one byte above 2^32 must not add up as equal floats would.
     ResultList list = BuildResultList({{"/a/x", (uint64_t{1} << 32) + 1, 0}, {"/b/x", (uint64_t{1} << 32) + 1, 0}});

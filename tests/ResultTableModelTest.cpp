@@ -4,12 +4,14 @@
 #include <QApplication>
 #include <QBrush>
 #include <QFont>
+#include <QHeaderView>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTableView>
 #include <QtTest>
 
 #include "results/LoadResults.h"
+#include "results/ResultListView.h"
 #include "results/ResultTableModel.h"
 
 using tallowmere::BuildResultList;
@@ -34,6 +36,13 @@ int Col(ResultColumn column)
 {
     return static_cast<int>(column);
 }
+
+// A model that would sort when asked, and notes each request.
+class SortRecordingModel : public ResultTableModel {
+public:
+    void sort(int column, Qt::SortOrder) override { sortedColumns << column; }
+    QList<int> sortedColumns;
+};
 
 }  // namespace
 
@@ -180,14 +189,30 @@ private slots:
 
     void NoSorting()
     {
+        // The model keeps the rows in the order loaded when asked to sort.
         ResultTableModel model;
         model.Load(BuildResultList(FiveFiles()));
-        QTableView view;
-        view.setModel(&model);
-        view.sortByColumn(Col(ResultColumn::FileName), Qt::DescendingOrder);
+        model.sort(Col(ResultColumn::FileName), Qt::DescendingOrder);
         model.sort(Col(ResultColumn::Path), Qt::DescendingOrder);
         const QStringList paths = {"/a/1.jpg", "/b/1.jpg", "/c/1.jpg", "/a/2.jpg", "/b/2.jpg"};
         for (int r = 0; r < 5; ++r) QCOMPARE(model.data(model.index(r, Col(ResultColumn::FullPath))).toString(), paths[r]);
+
+        // The results list never asks: not when it is set up, not on a click on a column caption.
+        SortRecordingModel recording;
+        recording.Load(BuildResultList(FiveFiles()));
+        tallowmere::ResultListView view(recording, nullptr);
+        view.SetupResultColumns();
+        view.resize(600, 300);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QHeaderView& header = *view.horizontalHeader();
+        for (int column = 0; column < tallowmere::kResultColumnCount; ++column) {
+            if (view.isColumnHidden(column)) continue;
+            const QPoint caption(header.sectionViewportPosition(column) + header.sectionSize(column) / 2, header.height() / 2);
+            QTest::mouseClick(header.viewport(), Qt::LeftButton, {}, caption);
+        }
+        QCOMPARE(recording.sortedColumns, QList<int>{});
+        QVERIFY(!header.isSortIndicatorShown());
     }
 
     void TheViewTicksByKeyAndByClick()

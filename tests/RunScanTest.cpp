@@ -6,12 +6,14 @@
 #include <vector>
 
 #include "scan/RunScan.h"
+#include "support/FreeDescriptors.h"
 #include "support/RecordingObserver.h"
 #include "support/TempTree.h"
 
 namespace tallowmere {
 namespace {
 
+using testing::FreeDescriptors;
 using testing::RecordingObserver;
 using testing::TempTree;
 
@@ -27,6 +29,17 @@ ScanSetup SetupFor(const std::vector<std::string>& folders)
     setup.options.chkCrashProtection = false;
     return setup;
 }
+
+// One scan and everything it reports.
+struct ScanRun {
+    ScanParameters optionVariables;
+    ScanState state;
+    ScanControl control;
+    RecordingObserver observer;
+    ScanClock clock;
+
+    void Run(const ScanSetup& setup) { RunScan(setup, optionVariables, state, control, observer, clock); }
+};
 
 std::set<std::string> GroupedPaths(const ScanState& state)
 {
@@ -113,14 +126,41 @@ TEST(RunScanTest, OptionsComeFromTheDialogValues)
         ScanSetup setup = SetupFor({tree.Root()});
         ChooseAccuracy(setup.options, c.optLow ? Accuracy::Low : Accuracy::High);
         setup.options.chkZeroByteFiles = c.chkZeroByteFiles;
-        ScanParameters optionVariables;
-        ScanState state;
-        ScanControl control;
-        RecordingObserver observer;
-        ScanClock clock;
-        RunScan(setup, optionVariables, state, control, observer, clock);
-        EXPECT_EQ(state.DuplicateList.size(), c.grouped) << "low " << c.optLow << " zero-byte " << c.chkZeroByteFiles;
+        ScanRun scan;
+        scan.Run(setup);
+        EXPECT_EQ(scan.state.DuplicateList.size(), c.grouped) << "low " << c.optLow << " zero-byte " << c.chkZeroByteFiles;
     }
+}
+
+// A folder that cannot be opened for want of descriptors fails the scan: the failure is reported,
+// the files found so far are ordered but never compared, and the scan ends as aborted, so that an
+// incomplete result is never offered as the duplicates of the folders.
+TEST(RunScanTest, RunningOutOfDescriptorsFailsTheScan)
+{
+    const TempTree tree;
+    tree.File("r/a.jpg", "same");
+    tree.File("r/b.jpg", "same");
+    tree.File("r/s/c.jpg", "same");
+    const ScanSetup setup = SetupFor({tree.Folder("r")});
+    // A first scan fills the sanitizers' type cache, whose check needs descriptors of its own.
+    ScanRun warmUp;
+    warmUp.Run(setup);
+    ASSERT_EQ(warmUp.state.DuplicateList.size(), 3U);
+
+    ScanRun scan;
+    {
+        // One descriptor lists the root; a sub-folder needs two.
+        const FreeDescriptors free(1);
+        scan.Run(setup);
+    }
+    EXPECT_EQ(scan.observer.scanFailed, (std::vector<std::string>{tree.Path("r/s") + "/"}));
+    EXPECT_TRUE(scan.control.isAborted);
+    EXPECT_EQ(scan.observer.prompts, 0);
+    EXPECT_EQ(scan.observer.phases, kEveryPhase);
+    EXPECT_EQ(scan.observer.comparisonStarted, 0);
+    EXPECT_EQ(scan.observer.aborting, 1);
+    EXPECT_EQ(scan.state.FileList.size(), 2U);
+    EXPECT_TRUE(scan.state.DuplicateList.empty());
 }
 
 }  // namespace

@@ -17,12 +17,14 @@
 #include "app/ScanCommandLine.h"
 #include "scan/ScanOptions.h"
 #include "setup/PhotoFormats.h"
+#include "support/FileOpsSupport.h"
 #include "support/RunProcess.h"
 #include "support/TempTree.h"
 
 namespace tallowmere {
 namespace {
 
+using testing::DeepFolder;
 using testing::ProcessResult;
 using testing::RunProcess;
 using testing::TempTree;
@@ -576,6 +578,34 @@ TEST(ScannerTest, HelpGoesToStandardOutput)
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_NE(r.out.find("Usage: tallowmere-scan"), std::string::npos);
     EXPECT_NE(r.out.find("--max-results"), std::string::npos);
+}
+
+// --- Out of file descriptors ----------------------------------------------------------------
+
+// Under a limit of 5 descriptors (2 free beside the standard three) the scanner opens folders of
+// ordinary depth, but not the deepest folder here, whose path from the root is longer than
+// PATH_MAX and is opened in stretches: the scan fails aloud with status 1 and prints no results,
+// instead of passing the folder over. With descriptors to spare the same tree scans completely.
+TEST(ScannerTest, RunningOutOfDescriptorsFailsTheScan)
+{
+    const std::string prlimit = "/usr/bin/prlimit";
+    if (::access(prlimit.c_str(), X_OK) != 0) GTEST_SKIP() << "no prlimit";
+    const TempTree tree;
+    tree.File("a.jpg", "same!");
+    tree.File("b.jpg", "same!");
+    const DeepFolder deep(tree.Root());
+    const std::string c = deep.File("c.jpg", "same!");
+
+    const ProcessResult enough = RunProcess(prlimit, {"--nofile=64", TALLOWMERE_SCAN_EXE, "--json", tree.Root()});
+    ASSERT_EQ(enough.exitCode, 0) << enough.err;
+    EXPECT_NE(enough.out.find("\"files_scanned\": 3"), std::string::npos) << enough.out;
+
+    const ProcessResult starved = RunProcess(prlimit, {"--nofile=5", TALLOWMERE_SCAN_EXE, "--json", tree.Root()});
+    EXPECT_EQ(starved.exitCode, 1) << starved.err;
+    EXPECT_EQ(starved.out, "");
+    EXPECT_NE(starved.err.find("tallowmere-scan: could not open the folder " + deep.Path() + ": Too many open files"),
+              std::string::npos)
+        << starved.err;
 }
 
 // --- Ctrl-C ---------------------------------------------------------------------------------

@@ -24,105 +24,127 @@ Paths RootPaths(const std::vector<FolderEntry>& entries)
 
 // --- NormalizeFolderPath and IsNewRoot ------------------------------------------------------
 
-TEST(NormalizeFolderPathTest, AppendsOneSlashWhereMissing)
+struct NormalizeCase {
+    const char* path;
+    const char* expected;
+};
+
+void PrintTo(const NormalizeCase& c, std::ostream* os) { *os << '"' << c.path << '"'; }
+
+class NormalizeFolderPathTest : public ::testing::TestWithParam<NormalizeCase> {};
+
+TEST_P(NormalizeFolderPathTest, AppendsOneSlashWhereMissing)
 {
-    EXPECT_EQ(NormalizeFolderPath("/Photos"), "/Photos/");
-    EXPECT_EQ(NormalizeFolderPath("/Photos/"), "/Photos/");
-    EXPECT_EQ(NormalizeFolderPath("/"), "/");
-    EXPECT_EQ(NormalizeFolderPath(""), "/");
-    // Nothing else changes: no trimming, no case change; a backslash is part of the name.
-    EXPECT_EQ(NormalizeFolderPath(" /Mixed Case "), " /Mixed Case /");
-    EXPECT_EQ(NormalizeFolderPath("/odd\\"), "/odd\\/");
+    EXPECT_EQ(NormalizeFolderPath(GetParam().path), GetParam().expected);
 }
 
-TEST(IsNewRootTest, SameFolderOrBelowAKeptRootIsNotNew)
+INSTANTIATE_TEST_SUITE_P(Paths, NormalizeFolderPathTest,
+                         ::testing::Values(NormalizeCase{"/Photos", "/Photos/"}, NormalizeCase{"/Photos/", "/Photos/"},
+                                           NormalizeCase{"/", "/"}, NormalizeCase{"", "/"},
+                                           // Nothing else changes: no trimming, no case change; a
+                                           // backslash is part of the name.
+                                           NormalizeCase{" /Mixed Case ", " /Mixed Case /"},
+                                           NormalizeCase{"/odd\\", "/odd\\/"}));
+
+struct NewRootCase {
+    const char* path;
+    Paths kept;
+    bool isNew;
+};
+
+void PrintTo(const NewRootCase& c, std::ostream* os)
 {
-    const Paths kept = {"/Photos/"};
-    EXPECT_FALSE(IsNewRoot("/Photos/", kept));
-    EXPECT_FALSE(IsNewRoot("/Photos", kept));
-    EXPECT_FALSE(IsNewRoot("/Photos/Summer/", kept));
-    EXPECT_TRUE(IsNewRoot("/Photos 2/", kept));
-    EXPECT_TRUE(IsNewRoot("/PhotosX/", kept));
-    EXPECT_TRUE(IsNewRoot("/", kept));
-    EXPECT_TRUE(IsNewRoot("/Photos/", {}));
+    *os << '"' << c.path << "\" beside " << ::testing::PrintToString(c.kept);
 }
 
-TEST(IsNewRootTest, ComparisonIsExact)
+class IsNewRootTest : public ::testing::TestWithParam<NewRootCase> {};
+
+TEST_P(IsNewRootTest, SameFolderOrBelowAKeptRootIsNotNewAndTheComparisonIsExact)
 {
-    // On a case-sensitive file system /photos/ is another folder than /Photos/.
-    const Paths kept = {"/Photos/"};
-    EXPECT_TRUE(IsNewRoot("/photos/", kept));
-    EXPECT_TRUE(IsNewRoot("/photos/x/", kept));
-    EXPECT_TRUE(IsNewRoot("/PHOTOS/Summer/", kept));
+    EXPECT_EQ(IsNewRoot(GetParam().path, GetParam().kept), GetParam().isNew);
 }
 
-TEST(IsNewRootTest, TheRootFolderCoversEverything)
-{
-    EXPECT_FALSE(IsNewRoot("/home/", {"/"}));
-}
+INSTANTIATE_TEST_SUITE_P(
+    Paths, IsNewRootTest,
+    ::testing::Values(NewRootCase{"/Photos/", {"/Photos/"}, false}, NewRootCase{"/Photos", {"/Photos/"}, false},
+                      NewRootCase{"/Photos/Summer/", {"/Photos/"}, false},
+                      NewRootCase{"/Photos 2/", {"/Photos/"}, true}, NewRootCase{"/PhotosX/", {"/Photos/"}, true},
+                      NewRootCase{"/", {"/Photos/"}, true}, NewRootCase{"/Photos/", {}, true},
+                      // On a case-sensitive file system /photos/ is another folder than /Photos/.
+                      NewRootCase{"/photos/", {"/Photos/"}, true}, NewRootCase{"/photos/x/", {"/Photos/"}, true},
+                      NewRootCase{"/PHOTOS/Summer/", {"/Photos/"}, true},
+                      // The root folder covers everything.
+                      NewRootCase{"/home/", {"/"}, false}));
 
 // --- SortFolderList -------------------------------------------------------------------------
 
-TEST(SortFolderListTest, IgnoresCaseAndBreaksTiesByBytes)
+struct SortCase {
+    const char* name;
+    Paths folders;
+    Paths expected;
+};
+
+void PrintTo(const SortCase& c, std::ostream* os) { *os << c.name; }
+
+class SortFolderListTest : public ::testing::TestWithParam<SortCase> {};
+
+TEST_P(SortFolderListTest, IgnoresCaseAndBreaksTiesByBytes)
 {
-    EXPECT_EQ(SortFolderList({"/b/", "/C/", "/a/"}), (Paths{"/a/", "/b/", "/C/"}));
-    EXPECT_EQ(SortFolderList({"/x/", "/X/"}), (Paths{"/X/", "/x/"}));
-    EXPECT_EQ(SortFolderList({"/X/", "/x/"}), (Paths{"/X/", "/x/"}));
+    EXPECT_EQ(SortFolderList(GetParam().folders), GetParam().expected);
 }
 
-TEST(SortFolderListTest, AParentComesBeforeItsChildren)
-{
-    EXPECT_EQ(SortFolderList({"/Photos/Summer/", "/Photos 2/", "/Photos/"}),
-              (Paths{"/Photos 2/", "/Photos/", "/Photos/Summer/"}));
-}
-
-TEST(SortFolderListTest, BytesAboveAsciiSortAfterLetters)
-{
-    EXPECT_EQ(SortFolderList({"/\xC3\xA9t\xC3\xA9/", "/z/", "/A/"}), (Paths{"/A/", "/z/", "/\xC3\xA9t\xC3\xA9/"}));
-}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SortFolderListTest,
+    ::testing::Values(SortCase{"LettersWithoutRegardToCase", {"/b/", "/C/", "/a/"}, {"/a/", "/b/", "/C/"}},
+                      SortCase{"EqualButForCaseByBytes", {"/x/", "/X/"}, {"/X/", "/x/"}},
+                      SortCase{"EqualButForCaseByBytesInEitherInputOrder", {"/X/", "/x/"}, {"/X/", "/x/"}},
+                      SortCase{"AParentComesBeforeItsChildren",
+                               {"/Photos/Summer/", "/Photos 2/", "/Photos/"},
+                               {"/Photos 2/", "/Photos/", "/Photos/Summer/"}},
+                      SortCase{"BytesAboveAsciiSortAfterLetters",
+                               {"/\xC3\xA9t\xC3\xA9/", "/z/", "/A/"},
+                               {"/A/", "/z/", "/\xC3\xA9t\xC3\xA9/"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // --- BuildSearchRoots and BuildExclusions ---------------------------------------------------
 
-TEST(BuildSearchRootsTest, WithSubFoldersAFolderUnderAnotherIsCovered)
+struct RootsCase {
+    const char* name;
+    Paths folders;
+    bool isCheckSubFolders;
+    Paths expected;
+};
+
+void PrintTo(const RootsCase& c, std::ostream* os) { *os << c.name; }
+
+class BuildSearchRootsTest : public ::testing::TestWithParam<RootsCase> {};
+
+TEST_P(BuildSearchRootsTest, GivesTheSortedRootsToWalk)
 {
-    EXPECT_EQ(RootPaths(BuildSearchRoots({"/Photos/Summer/", "/Photos/"}, true)), (Paths{"/Photos/"}));
+    EXPECT_EQ(RootPaths(BuildSearchRoots(GetParam().folders, GetParam().isCheckSubFolders)), GetParam().expected);
 }
 
-TEST(BuildSearchRootsTest, WithoutSubFoldersEveryFolderIsARoot)
-{
-    EXPECT_EQ(RootPaths(BuildSearchRoots({"/Photos/Summer/", "/Photos/"}, false)),
-              (Paths{"/Photos/", "/Photos/Summer/"}));
-}
-
-TEST(BuildSearchRootsTest, RootsAreSortedAndCaseCounts)
-{
-    // /c/A/x/ does not lie under /C/a/: letter case makes them different folders.
-    EXPECT_EQ(RootPaths(BuildSearchRoots({"/D/b/", "/C/a/", "/c/A/x/"}, true)), (Paths{"/C/a/", "/c/A/x/", "/D/b/"}));
-    EXPECT_EQ(RootPaths(BuildSearchRoots({"/D/b/", "/C/a/", "/C/a/x/"}, true)), (Paths{"/C/a/", "/D/b/"}));
-}
-
-TEST(BuildSearchRootsTest, APrefixThatIsNotAParentStaysARoot)
-{
-    EXPECT_EQ(RootPaths(BuildSearchRoots({"/Photos/", "/Photos 2/"}, true)), (Paths{"/Photos 2/", "/Photos/"}));
-}
-
-TEST(BuildSearchRootsTest, DeepNestingKeepsOnlyTheTop)
-{
-    EXPECT_EQ(RootPaths(BuildSearchRoots({"/a/b/c/", "/a/b/", "/a/", "/a/b/d/", "/e/"}, true)), (Paths{"/a/", "/e/"}));
-}
-
-TEST(BuildSearchRootsTest, EntriesAreTakenUnchanged)
-{
-    // The list may hold an entry without its final slash; the root keeps the text as listed.
-    EXPECT_EQ(RootPaths(BuildSearchRoots({"/Photos", "/Photos 2/x/", "/Photos/x/"}, true)),
-              (Paths{"/Photos", "/Photos 2/x/"}));
-}
-
-TEST(BuildSearchRootsTest, EmptyListGivesNoRoots)
-{
-    EXPECT_TRUE(BuildSearchRoots({}, true).empty());
-    EXPECT_TRUE(BuildSearchRoots({}, false).empty());
-}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BuildSearchRootsTest,
+    ::testing::Values(
+        RootsCase{"WithSubFoldersAFolderUnderAnotherIsCovered", {"/Photos/Summer/", "/Photos/"}, true, {"/Photos/"}},
+        RootsCase{"WithoutSubFoldersEveryFolderIsARoot",
+                  {"/Photos/Summer/", "/Photos/"},
+                  false,
+                  {"/Photos/", "/Photos/Summer/"}},
+        // /c/A/x/ does not lie under /C/a/: letter case makes them different folders.
+        RootsCase{"RootsAreSortedAndCaseCounts", {"/D/b/", "/C/a/", "/c/A/x/"}, true, {"/C/a/", "/c/A/x/", "/D/b/"}},
+        RootsCase{"RootsAreSortedAndASameCaseChildIsCovered", {"/D/b/", "/C/a/", "/C/a/x/"}, true, {"/C/a/", "/D/b/"}},
+        RootsCase{"APrefixThatIsNotAParentStaysARoot", {"/Photos/", "/Photos 2/"}, true, {"/Photos 2/", "/Photos/"}},
+        RootsCase{"DeepNestingKeepsOnlyTheTop", {"/a/b/c/", "/a/b/", "/a/", "/a/b/d/", "/e/"}, true, {"/a/", "/e/"}},
+        // The list may hold an entry without its final slash; the root keeps the text as listed.
+        RootsCase{"EntriesAreTakenUnchanged",
+                  {"/Photos", "/Photos 2/x/", "/Photos/x/"},
+                  true,
+                  {"/Photos", "/Photos 2/x/"}},
+        RootsCase{"EmptyListGivesNoRootsWithSubFolders", {}, true, {}},
+        RootsCase{"EmptyListGivesNoRootsWithoutSubFolders", {}, false, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BuildExclusionsTest, KeepsTheOrderTheUserAddedThemIn)
 {

@@ -1,5 +1,7 @@
-# The scan engine's walk, size ordering and comparison, and the command-line scanner.
+# The scan engine's walk, size ordering, comparison and the order the groups are shown in, and
+# the command-line scanner.
 tallowmere_engine_test(SizeOrderingTest SizeOrderingTest.cpp)
+tallowmere_engine_test(DuplicateOrderTest DuplicateOrderTest.cpp)
 tallowmere_engine_test(FileCollectionTest FileCollectionTest.cpp)
 tallowmere_engine_test(DuplicateComparisonTest DuplicateComparisonTest.cpp)
 tallowmere_engine_test(RunScanTest RunScanTest.cpp)

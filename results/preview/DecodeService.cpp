@@ -1,36 +1,60 @@
 #include "results/preview/DecodeService.h"
 
+#include <exception>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "results/preview/HeifDecoder.h"
 #include "results/preview/IlbmDecoder.h"
 #include "results/preview/JxlDecoder.h"
 #include "results/preview/MagickDecoder.h"
-#include "results/preview/PhotoKind.h"
 #include "results/preview/MappedPhoto.h"
+#include "results/preview/PhotoKind.h"
 #include "results/preview/PreviewLimits.h"
+#include "results/preview/QtPhotoDecoder.h"
 #include "results/preview/RawDecoder.h"
 
 namespace tallowmere {
+
+namespace {
+
+// Qt's plugin first; where it fails, the format's ImageMagick coder when it has one.
+DecodedPicture DecodeWithQtOrMagick(std::string_view bytes, const PhotoKind& kind, uint32_t width, uint32_t height)
+{
+    DecodedPicture picture = DecodeWithQt(bytes, kind.format, width, height);
+    if (!picture.IsEmpty() || kind.fallback.empty()) return picture;
+    return DecodeWithMagick(bytes, kind.fallback, width, height);
+}
+
+DecodedPicture DecodeBytes(std::string_view bytes, const DecodeRequest& request)
+{
+    const PhotoKind kind = DetectPhotoKind(bytes.substr(0, kPhotoKindHeadBytes), request.fileName);
+    const uint32_t width = request.targetWidth, height = request.targetHeight;
+    switch (kind.decoder) {
+    case PreviewDecoder::Qt: return DecodeWithQtOrMagick(bytes, kind, width, height);
+    case PreviewDecoder::Raw: return DecodeRaw(bytes, width, height);
+    case PreviewDecoder::Magick: return DecodeWithMagick(bytes, kind.format, width, height);
+    case PreviewDecoder::Heif: return DecodeHeif(bytes, width, height);
+    case PreviewDecoder::Jxl: return DecodeJxl(bytes, width, height);
+    case PreviewDecoder::Ilbm: return DecodeIlbm(bytes, width, height);
+    case PreviewDecoder::None: return {};
+    }
+    return {};
+}
+
+}  // namespace
 
 DecodedPicture DecodeInHelper(int photoFd, const DecodeRequest& request)
 {
     // A file cut short under the mapping ends this process with SIGBUS: the window sees a crash.
     const MappedPhoto photo(photoFd, request.fileSize, kPreviewMaxFileBytes);
     if (!photo.IsMapped()) return {};
-    const std::string_view bytes = photo.Bytes();
-    const PhotoKind kind = DetectPhotoKind(bytes.substr(0, kPhotoKindHeadBytes), request.fileName);
-    switch (kind.decoder) {
-    case PreviewDecoder::Raw: return DecodeRaw(bytes, request.targetWidth, request.targetHeight);
-    case PreviewDecoder::Magick: return DecodeWithMagick(bytes, kind.format, request.targetWidth, request.targetHeight);
-    case PreviewDecoder::Heif: return DecodeHeif(bytes, request.targetWidth, request.targetHeight);
-    case PreviewDecoder::Jxl: return DecodeJxl(bytes, request.targetWidth, request.targetHeight);
-    case PreviewDecoder::Ilbm: return DecodeIlbm(bytes, request.targetWidth, request.targetHeight);
-    case PreviewDecoder::Qt: return DecodeWithMagick(bytes, kind.fallback, request.targetWidth, request.targetHeight);
-    case PreviewDecoder::None: return {};
+    try {
+        return DecodeBytes(photo.Bytes(), request);
+    } catch (const std::exception&) {
+        return {};  // out of memory, most likely: no preview
     }
-    return {};
 }
 
 void ServeDecodeRequests(int socket)

@@ -6,8 +6,8 @@
 
 namespace tallowmere {
 
-// Decodes one photo with LibRaw, libheif, libjxl or Magick++ (Qt's formats go to their ImageMagick
-// coder here).
+// Decodes one photo with Qt's plugins, LibRaw, libheif, libjxl, the IFF reader or Magick++, as its
+// content says. The window decodes nothing itself: every preview comes from here.
 DecodedPicture DecodeInHelper(int photoFd, const DecodeRequest& request);
 
 // Answers requests on socket until the window closes it. Returns when the socket is gone.

@@ -1,17 +1,14 @@
 #include "results/preview/HeifDecoder.h"
 
-#include <Magick++.h>
 #include <libheif/heif.h>
 
-#include <cstring>
 #include <memory>
-#include <optional>
 #include <utility>
 #include <vector>
 
-#include "results/preview/MagickDecoder.h"
 #include "results/preview/PreviewLimits.h"
 #include "results/preview/PreviewScale.h"
+#include "results/preview/RgbaPreview.h"
 
 namespace tallowmere {
 
@@ -69,21 +66,17 @@ HeifPtr<heif_image> DecodeTransformed(heif_image_handle& handle)
     return HeifPtr<heif_image>(image);
 }
 
-// The decoded picture's RGBA rows packed together (the plane's rows may be padded).
-std::optional<Magick::Image> ToMagick(const heif_image& image)
+// The decoded picture's interleaved RGBA plane shrunk to the preview size.
+std::vector<uint8_t> Shrink(const heif_image& image, uint32_t toWidth, uint32_t toHeight)
 {
     const int width = heif_image_get_width(&image, heif_channel_interleaved);
     const int height = heif_image_get_height(&image, heif_channel_interleaved);
     int stride = 0;
     const uint8_t* plane = heif_image_get_plane_readonly(&image, heif_channel_interleaved, &stride);
-    if (!plane || !IsWithinPixelLimit(width, height) || stride < width * 4) return std::nullopt;
-    const std::size_t rowBytes = std::size_t(width) * 4;
-    std::vector<uint8_t> rgba(rowBytes * std::size_t(height));
-    for (int y = 0; y < height; ++y) std::memcpy(&rgba[rowBytes * y], plane + std::size_t(stride) * y, rowBytes);
-    Magick::Image picture;
-    picture.quiet(true);
-    picture.read(width, height, "RGBA", Magick::CharPixel, rgba.data());
-    return picture;
+    if (!plane || !IsWithinPixelLimit(width, height) || stride < width * 4) return {};
+    RgbaDownscaler scaler(static_cast<uint32_t>(width), static_cast<uint32_t>(height), toWidth, toHeight);
+    scaler.AddRows(plane, static_cast<std::size_t>(stride));
+    return scaler.Result();
 }
 
 }  // namespace
@@ -101,20 +94,24 @@ DecodedPicture DecodeHeif(std::string_view bytes, uint32_t areaWidth, uint32_t a
         const HeifPtr<heif_image_handle> primary = PrimaryHandle(*context);
         if (!primary) return {};
         // The handle's size is the photo's, already turned and cropped as the file says.
-        const int photoWidth = heif_image_handle_get_width(primary.get());
-        const int photoHeight = heif_image_handle_get_height(primary.get());
-        if (!IsWithinPixelLimit(photoWidth, photoHeight)) return {};
-        const auto [width, height] = FitWithin(photoWidth, photoHeight, areaWidth, areaHeight);
+        const int handleWidth = heif_image_handle_get_width(primary.get());
+        const int handleHeight = heif_image_handle_get_height(primary.get());
+        if (!IsWithinPixelLimit(handleWidth, handleHeight)) return {};
+        const auto [width, height] = FitWithin(handleWidth, handleHeight, areaWidth, areaHeight);
 
         const HeifPtr<heif_image_handle> thumbnail = ThumbnailFilling(*primary, width, height);
         const HeifPtr<heif_image> image = DecodeTransformed(thumbnail ? *thumbnail : *primary);
         if (!image) return {};
-        std::optional<Magick::Image> picture = ToMagick(*image);
-        if (!picture) return {};
-        if (thumbnail) return PreviewOfImage(*picture, photoWidth, photoHeight, areaWidth, areaHeight);
-        // The decoded primary image is the photo itself.
-        return PreviewOfImage(*picture, static_cast<uint32_t>(picture->columns()),
-                              static_cast<uint32_t>(picture->rows()), areaWidth, areaHeight);
+        // A decoded primary image is the photo itself, whatever its handle said.
+        uint32_t photoWidth = static_cast<uint32_t>(handleWidth), photoHeight = static_cast<uint32_t>(handleHeight);
+        if (!thumbnail) {
+            photoWidth = static_cast<uint32_t>(heif_image_get_width(image.get(), heif_channel_interleaved));
+            photoHeight = static_cast<uint32_t>(heif_image_get_height(image.get(), heif_channel_interleaved));
+        }
+        const auto [previewWidth, previewHeight] = FitWithin(photoWidth, photoHeight, areaWidth, areaHeight);
+        std::vector<uint8_t> rgba = Shrink(*image, previewWidth, previewHeight);
+        if (rgba.empty()) return {};
+        return {photoWidth, photoHeight, previewWidth, previewHeight, std::move(rgba)};
     } catch (const std::exception&) {
         return {};
     }

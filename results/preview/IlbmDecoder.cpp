@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "results/preview/IlbmReader.h"
-#include "results/preview/MagickDecoder.h"
+#include "results/preview/RgbaPreview.h"
 
 namespace tallowmere {
 

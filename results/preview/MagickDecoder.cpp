@@ -71,19 +71,6 @@ DecodedPicture PreviewOfImage(Magick::Image& image, uint32_t photoWidth, uint32_
     return picture;
 }
 
-DecodedPicture PreviewOfRgba(const uint8_t* rgba, uint32_t width, uint32_t height, uint32_t areaWidth,
-                             uint32_t areaHeight)
-{
-    try {
-        Magick::Image image;
-        image.quiet(true);
-        image.read(width, height, "RGBA", Magick::CharPixel, rgba);
-        return PreviewOfImage(image, width, height, areaWidth, areaHeight);
-    } catch (const std::exception&) {
-        return {};
-    }
-}
-
 DecodedPicture DecodeWithMagick(std::string_view bytes, const std::string& coder, uint32_t areaWidth,
                                 uint32_t areaHeight)
 {

@@ -28,8 +28,5 @@ DecodedPicture DecodeWithMagick(std::string_view bytes, const std::string& coder
 // Scales a decoded picture to FitWithin(photo, area) and hands back its RGBA bytes.
 DecodedPicture PreviewOfImage(Magick::Image& image, uint32_t photoWidth, uint32_t photoHeight, uint32_t areaWidth,
                               uint32_t areaHeight);
-// The same for a picture that another decoder left as width * height RGBA bytes. Empty on any failure.
-DecodedPicture PreviewOfRgba(const uint8_t* rgba, uint32_t width, uint32_t height, uint32_t areaWidth,
-                             uint32_t areaHeight);
 
 }  // namespace tallowmere

@@ -11,7 +11,7 @@ namespace tallowmere {
 
 enum class PreviewDecoder {
     None,    // nothing known reads it; the preview stays empty
-    Qt,      // Qt's image plugins, in the window's process
+    Qt,      // Qt's image plugins, in the helper process
     Raw,     // LibRaw, in the helper process
     Magick,  // Magick++, in the helper process
     Heif,    // libheif (HEIC, HEIF, AVIF), in the helper process

@@ -12,9 +12,13 @@
 #include "results/preview/PhotoKind.h"
 #include "results/preview/PreviewFile.h"
 #include "results/preview/PreviewLimits.h"
-#include "results/preview/QtPhotoDecoder.h"
 
 namespace tallowmere {
+
+struct PreviewPicture {
+    QImage image;     // null when there is nothing to show
+    QSize photoSize;  // the photo's own width and height after orientation
+};
 
 namespace {
 
@@ -57,7 +61,12 @@ PreviewPicture FromDecoded(const DecodedPicture& decoded)
 PreviewLoader::PreviewLoader(QObject* parent) : PreviewLoader(DefaultHelperCommand(), parent) {}
 
 PreviewLoader::PreviewLoader(const QStringList& helperCommand, QObject* parent)
-    : QObject(parent), helper_(std::make_unique<DecodeHelperProcess>(ToCommand(helperCommand)))
+    : PreviewLoader(helperCommand, kPreviewTimeLimit, parent)
+{
+}
+
+PreviewLoader::PreviewLoader(const QStringList& helperCommand, std::chrono::milliseconds timeLimit, QObject* parent)
+    : QObject(parent), helper_(std::make_unique<DecodeHelperProcess>(ToCommand(helperCommand))), timeLimit_(timeLimit)
 {
     worker_ = std::thread([this] { Work(); });
 }
@@ -86,6 +95,7 @@ quint64 PreviewLoader::Request(const std::string& path, qint64 expectedSize, QSi
     {
         const std::lock_guard lock(mutex_);
         pending_ = Job{id, path, expectedSize, targetSize, rootLength};
+        EndStaleDecode(id);
     }
     wake_.notify_one();
     return id;
@@ -96,13 +106,20 @@ void PreviewLoader::Cancel()
     latest_ = ++nextId_;
     const std::lock_guard lock(mutex_);
     pending_.reset();
+    EndStaleDecode(latest_);
+}
+
+void PreviewLoader::EndStaleDecode(quint64 id)
+{
+    // Its picture would be dropped anyway; the next request starts a fresh helper.
+    if (decoding_ != 0 && decoding_ < id) helper_->Kill();
 }
 
 qint64 PreviewLoader::HelperProcessId() const { return helper_->Pid(); }
 
 void PreviewLoader::Work()
 {
-    helper_->Start();  // ready before the first photo that needs it
+    helper_->Start();  // ready before the first photo
     while (true) {
         Job job;
         {
@@ -111,15 +128,21 @@ void PreviewLoader::Work()
             if (stopping_) return;
             job = std::move(*pending_);
             pending_.reset();
+            if (job.id != latest_) continue;
+            decoding_ = job.id;
         }
-        if (job.id != latest_) continue;
-        Deliver(job.id, Load(job));
+        PreviewPicture picture = Load(job);
+        {
+            const std::lock_guard lock(mutex_);
+            decoding_ = 0;
+        }
+        Deliver(job.id, picture);
     }
 }
 
 PreviewPicture PreviewLoader::Load(const Job& job)
 {
-    const auto deadline = std::chrono::steady_clock::now() + kPreviewTimeLimit;
+    const auto deadline = std::chrono::steady_clock::now() + timeLimit_;
     const QSize target = job.targetSize;
     if (job.expectedSize < 0 || target.width() <= 0 || target.height() <= 0 || target.width() > kLargestTarget ||
         target.height() > kLargestTarget)
@@ -127,13 +150,8 @@ PreviewPicture PreviewLoader::Load(const Job& job)
     const UniqueFd photo = OpenPreviewFile(job.path, static_cast<uint64_t>(job.expectedSize), job.rootLength);
     if (!photo.IsOpen()) return {};
 
-    const PhotoKind kind = DetectPhotoKind(ReadHead(photo.Get()), job.path);
-    if (kind.decoder == PreviewDecoder::None) return {};
-    if (kind.decoder == PreviewDecoder::Qt) {
-        PreviewPicture picture = DecodeWithQt(photo.Get(), QByteArray::fromStdString(kind.format), target);
-        if (std::chrono::steady_clock::now() > deadline) return {};
-        if (!picture.image.isNull() || kind.fallback.empty()) return picture;
-    }
+    // Only the signature is read here; the helper decodes every photo, whatever its format.
+    if (DetectPhotoKind(ReadHead(photo.Get()), job.path).decoder == PreviewDecoder::None) return {};
     const DecodeRequest request{static_cast<uint32_t>(target.width()), static_cast<uint32_t>(target.height()),
                                 static_cast<uint64_t>(job.expectedSize), job.path};
     const std::optional<DecodedPicture> decoded = helper_->Decode(photo.Get(), request, deadline);

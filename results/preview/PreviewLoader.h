@@ -1,11 +1,12 @@
 #pragma once
 // Loads photo previews off the window's thread. The latest request wins: a newer Request makes
-// every older one stale, stale requests are never decoded once superseded and never reported.
+// every older one stale, stale requests are never decoded once superseded and never reported, and
+// a decode still running for one is ended at once, so a slow photo never holds up the next.
 //
 // Each file is opened without following links and checked (regular file, the size the scan saw)
-// before any decoder sees it. Qt's plugins decode in this process; camera RAW (LibRaw) and the
-// remaining formats (Magick++) decode in the helper tallowmere-decode, which is ended and replaced
-// when it crashes or runs past the time limit. Every failure is an empty result, never a message.
+// before it is handed on. Nothing is decoded in this process: every photo goes, as the open file,
+// to the helper tallowmere-decode, which has a memory limit and is ended and replaced when it
+// crashes or runs past the time limit. Every failure is an empty result, never a message.
 
 #include <QImage>
 #include <QObject>
@@ -15,6 +16,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -34,8 +36,10 @@ public:
     // The helper is tallowmere-decode in the helper folder (TALLOWMERE_HELPER_DIR, relative to
     // applicationDirPath()).
     explicit PreviewLoader(QObject* parent = nullptr);
-    // helperCommand: the helper program and its arguments.
+    // helperCommand: the helper program and its arguments; timeLimit: from a request to its
+    // picture, after which the helper is ended and the preview stays empty.
     explicit PreviewLoader(const QStringList& helperCommand, QObject* parent = nullptr);
+    PreviewLoader(const QStringList& helperCommand, std::chrono::milliseconds timeLimit, QObject* parent = nullptr);
     ~PreviewLoader() override;
 
     // Asks for the preview of the file at path (exact bytes of its name) that the scan saw with
@@ -66,14 +70,18 @@ private:
     };
 
     void Work();
+    // Ends the decode in progress when it is for a request older than id; called under mutex_.
+    void EndStaleDecode(quint64 id);
     PreviewPicture Load(const Job& job);
     void Deliver(quint64 id, const PreviewPicture& picture);
 
     std::unique_ptr<DecodeHelperProcess> helper_;
+    const std::chrono::milliseconds timeLimit_;
     std::atomic<quint64> latest_{0};
     quint64 nextId_ = 0;
     std::mutex mutex_;
     std::condition_variable wake_;
+    quint64 decoding_ = 0;  // the request the helper works on, 0 for none; guarded by mutex_
     std::optional<Job> pending_;
     bool stopping_ = false;
     std::thread worker_;

@@ -1,70 +1,64 @@
 #include "results/preview/QtPhotoDecoder.h"
 
 #include <QBuffer>
-#include <QFile>
+#include <QByteArray>
+#include <QImage>
 #include <QImageIOHandler>
 #include <QImageReader>
-#include <memory>
+
+#include <cstring>
+#include <utility>
 
 #include "results/preview/PreviewLimits.h"
 #include "results/preview/PreviewScale.h"
-#include "scan/FileReading.h"
-
-#include <sys/stat.h>
 
 namespace tallowmere {
 
 namespace {
 
-// A JPEG is read into memory first: from memory the JPEG reader decodes on its fast path, while
-// from a file it refills a few kilobytes at a time and mostly takes the slow one.
-constexpr qint64 kInMemoryJpegLimit = 64 * 1024 * 1024;
-
-QByteArray ReadWholeFile(int fd)
+QSize ToQSize(std::pair<uint32_t, uint32_t> size)
 {
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kInMemoryJpegLimit) return {};
-    QByteArray bytes(static_cast<qsizetype>(st.st_size), Qt::Uninitialized);
-    if (!ReadFully(fd, reinterpret_cast<unsigned char*>(bytes.data()), static_cast<uint64_t>(bytes.size()), 0)) return {};
-    return bytes;
+    return QSize(static_cast<int>(size.first), static_cast<int>(size.second));
 }
 
-// What Qt reads the photo from: a JPEG from memory when it fits, anything else from the open file.
-std::unique_ptr<QIODevice> OpenPhotoDevice(int photoFd, const QByteArray& format)
+DecodedPicture ToDecoded(const QImage& image, QSize photo)
 {
-    if (format == "jpeg") {
-        if (const QByteArray bytes = ReadWholeFile(photoFd); !bytes.isEmpty()) {
-            auto buffer = std::make_unique<QBuffer>();
-            buffer->setData(bytes);
-            buffer->open(QIODevice::ReadOnly);
-            return buffer;
-        }
-    }
-    auto file = std::make_unique<QFile>();
-    if (!file->open(photoFd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle) || !file->seek(0)) return nullptr;
-    return file;
+    const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
+    if (rgba.isNull()) return {};
+    DecodedPicture picture;
+    picture.photoWidth = static_cast<uint32_t>(photo.width());
+    picture.photoHeight = static_cast<uint32_t>(photo.height());
+    picture.width = static_cast<uint32_t>(rgba.width());
+    picture.height = static_cast<uint32_t>(rgba.height());
+    const std::size_t rowBytes = std::size_t{picture.width} * 4;
+    picture.rgba.resize(rowBytes * picture.height);
+    for (int y = 0; y < rgba.height(); ++y) std::memcpy(&picture.rgba[rowBytes * y], rgba.constScanLine(y), rowBytes);
+    return picture;
 }
 
 // For plugins that cannot tell the size before reading: read the whole picture (within the
 // allocation limit), then scale it.
-PreviewPicture DecodeWhole(QImageReader& reader, QSize area)
+DecodedPicture DecodeWhole(QImageReader& reader, QSize area)
 {
     const QImage image = reader.read();
     if (image.isNull() || !IsWithinPixelLimit(image.width(), image.height())) return {};
-    const auto [width, height] = FitWithin(image.width(), image.height(), area.width(), area.height());
-    if (width == 0) return {};
-    const QSize fitted(static_cast<int>(width), static_cast<int>(height));
-    if (image.size() == fitted) return {image, image.size()};
-    return {image.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), image.size()};
+    const QSize fitted = ToQSize(FitWithin(image.width(), image.height(), area.width(), area.height()));
+    if (fitted.isEmpty()) return {};
+    if (image.size() == fitted) return ToDecoded(image, image.size());
+    return ToDecoded(image.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), image.size());
 }
 
 }  // namespace
 
-PreviewPicture DecodeWithQt(int photoFd, const QByteArray& format, QSize area)
+DecodedPicture DecodeWithQt(std::string_view bytes, const std::string& format, uint32_t areaWidth,
+                            uint32_t areaHeight)
 {
-    const std::unique_ptr<QIODevice> device = OpenPhotoDevice(photoFd, format);
-    if (!device) return {};
-    QImageReader reader(device.get(), format);
+    const QSize area(static_cast<int>(areaWidth), static_cast<int>(areaHeight));
+    // The photo is already in memory (mapped), where the JPEG reader takes its fast path.
+    QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    QBuffer device(&data);
+    if (!device.open(QIODevice::ReadOnly)) return {};
+    QImageReader reader(&device, QByteArray::fromStdString(format));
     reader.setDecideFormatFromContent(false);
     reader.setAutoTransform(true);
     reader.setAllocationLimit(kPreviewQtAllocationLimitMb);
@@ -75,16 +69,15 @@ PreviewPicture DecodeWithQt(int photoFd, const QByteArray& format, QSize area)
     // Qt scales before it turns the picture, so the scaled size is given in stored orientation.
     const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
     const QSize photo = turned ? stored.transposed() : stored;
-    const auto [width, height] = FitWithin(photo.width(), photo.height(), area.width(), area.height());
-    if (width == 0) return {};
-    const QSize fitted(static_cast<int>(width), static_cast<int>(height));
+    const QSize fitted = ToQSize(FitWithin(photo.width(), photo.height(), area.width(), area.height()));
+    if (fitted.isEmpty()) return {};
     const QSize scaled = turned ? fitted.transposed() : fitted;
     if (scaled != stored) reader.setScaledSize(scaled);
 
     QImage image = reader.read();
     if (image.isNull()) return {};
     if (image.size() != fitted) image = image.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    return {image, photo};
+    return ToDecoded(image, photo);
 }
 
 }  // namespace tallowmere

@@ -1,20 +1,19 @@
 #pragma once
-// Qt's image plugins as the first preview decoder, in the window's process, reading from the
-// already opened and checked photo file.
+// Qt's image plugins as a decoder of the helper process: JPEG, PNG, GIF, BMP, TIFF, WebP and the
+// other formats Qt reads well. Runs only inside the helper, never in the window.
 
-#include <QByteArray>
-#include <QImage>
-#include <QSize>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "results/preview/DecodeMessages.h"
 
 namespace tallowmere {
 
-struct PreviewPicture {
-    QImage image;     // null when there is nothing to show
-    QSize photoSize;  // the photo's own width and height after orientation
-};
-
-// Decodes photoFd (read from offset 0, not closed) with Qt's plugin for format, at the size that
-// fits the area (proportions kept, never enlarged) and turned as its orientation tag says.
-PreviewPicture DecodeWithQt(int photoFd, const QByteArray& format, QSize area);
+// Decodes bytes with Qt's plugin for format (Qt's name: "jpeg", "png", ...) at the size that fits
+// the area (proportions kept, never enlarged), turned as its orientation tag says. Empty on any
+// failure.
+DecodedPicture DecodeWithQt(std::string_view bytes, const std::string& format, uint32_t areaWidth,
+                            uint32_t areaHeight);
 
 }  // namespace tallowmere

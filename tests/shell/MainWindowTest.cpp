@@ -11,7 +11,15 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
 #include <fstream>
+#include <mutex>
+#include <pthread.h>
+#include <thread>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "setup/frmSettings.h"
 #include "widgets/ClickArea.h"
@@ -28,6 +36,58 @@
 
 using namespace tallowmere;
 using namespace tallowmere::testing;
+
+namespace {
+
+void Interrupted(int) {}
+
+// Watches the thread that makes it: when that thread is still inside the watched stretch after the
+// given time, a signal interrupts whatever call blocks it (the handler has no SA_RESTART), again
+// and again until the stretch ends. Rang() tells whether it had to: a test then fails instead of
+// hanging.
+class BlockingAlarm {
+public:
+    explicit BlockingAlarm(std::chrono::seconds after) : target_(pthread_self())
+    {
+        struct sigaction action {};
+        action.sa_handler = Interrupted;
+        sigaction(SIGALRM, &action, &old_);
+        watchdog_ = std::thread([this, after] {
+            std::unique_lock lock(mutex_);
+            if (ended_.wait_for(lock, after, [this] { return isEnded_; })) return;
+            isRung_ = true;
+            while (!ended_.wait_for(lock, std::chrono::milliseconds(100), [this] { return isEnded_; })) {
+                pthread_kill(target_, SIGALRM);
+            }
+        });
+    }
+    ~BlockingAlarm()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            isEnded_ = true;
+        }
+        ended_.notify_all();
+        watchdog_.join();
+        sigaction(SIGALRM, &old_, nullptr);
+    }
+    bool Rang()
+    {
+        const std::lock_guard lock(mutex_);
+        return isRung_;
+    }
+
+private:
+    pthread_t target_;
+    struct sigaction old_ {};
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    bool isEnded_ = false;
+    bool isRung_ = false;
+    std::thread watchdog_;
+};
+
+}  // namespace
 
 // Stands in for the desktop's browser: records the addresses the program asks it to open.
 class UrlRecorder : public QObject {
@@ -314,6 +374,45 @@ private slots:
         window.show();
         CheckStepShown(window, 1);
         QVERIFY(Child<frmSettings>(window, "frmSettings")->isHidden());
+    }
+
+    // A settings.ini that is a FIFO neither stops the start nor is written over: the window opens
+    // with the options of a first start, and confirming the settings dialog or clicking the
+    // sub-folder switch leaves the FIFO in place.
+    void aSettingsFileThatIsAFifoIsLeftAlone()
+    {
+        TempTree configHome;
+        const std::string file = configHome.Folder("Tallowmere") + "settings.ini";
+        QCOMPARE(::mkfifo(file.c_str(), 0644), 0);
+        ScriptedPrompter prompter;
+        std::unique_ptr<frmMain> window;
+        {
+            BlockingAlarm alarm(std::chrono::seconds(10));
+            window = std::make_unique<frmMain>(QString::fromStdString(configHome.Root()), prompter);
+            QVERIFY(!alarm.Rang());
+        }
+        window->show();
+        CheckStepShown(*window, 1);
+        ShellTestWindow firstStart;
+        const auto shown = [](const frmMain& w) {
+            const ScanOptions o = Child<frmSettings>(w, "frmSettings")->Options();
+            return QStringLiteral("%1 %2%3%4 %5%6%7%8 %9")
+                .arg(o.sldMaxResults)
+                .arg(int(o.optLow)).arg(int(o.optModerate)).arg(int(o.optHigh))
+                .arg(int(o.chkCrashProtection)).arg(int(o.chkZeroByteFiles)).arg(int(o.chkHiddenFiles))
+                .arg(int(o.chkReadOnlyFiles))
+                .arg(Child<Step1Panel>(w, "picStep1")->IncludeText());
+        };
+        QCOMPARE(shown(*window), shown(*firstStart));
+
+        BlockingAlarm alarm(std::chrono::seconds(10));
+        Child<Step1Panel>(*window, "picStep1")->ToggleSubFolderSwitch();
+        QTimer::singleShot(0, [&] { Child<frmSettings>(*window, "frmSettings")->ConfirmSettings(); });
+        Child<QAction>(*window, "mnuSettings")->trigger();
+        QVERIFY(!alarm.Rang());
+        struct stat st {};
+        QCOMPARE(::lstat(file.c_str(), &st), 0);
+        QVERIFY(S_ISFIFO(st.st_mode));
     }
 
     void windowKeepsItsMinimumSizeAndFitsEveryStep()

@@ -1,7 +1,7 @@
 // The scan in the window: from the Scan button to the end state of Step 2, with Stop, Exit and
-// closing the window while the scan runs. The scan runs on the window's worker thread, as in the
-// program; what a test does "while the scan runs" happens after the scan started and before its
-// first checkpoint.
+// closing the window while the scan runs. Most tests run the scan on the window's worker thread,
+// as in the program; what a test does "while the scan runs" happens after the scan started and
+// before its first checkpoint.
 
 #include <QAction>
 #include <QLabel>
@@ -18,6 +18,7 @@
 #include "shell/Toolbar.h"
 #include "shell/WindowScanObserver.h"
 #include "shell/ShellTestWindow.h"
+#include "support/FreeDescriptors.h"
 
 using namespace tallowmere;
 using namespace tallowmere::testing;
@@ -140,6 +141,27 @@ private slots:
         CheckEndState(*window, false);
         QCOMPARE(Child<QLabel>(*window, "lblTotalFiles")->text(), QStringLiteral("31"));
         QCOMPARE(Child<QLabel>(*window, "lblDuplicateGroup")->text(), QStringLiteral("1"));
+    }
+
+    // A folder that cannot be opened for want of file descriptors: the window says so, and the scan
+    // ends as aborted, offering Rescan instead of the Fix of an incomplete result.
+    void runningOutOfDescriptorsEndsTheScanAsAborted()
+    {
+        ShellTestWindow window;
+        TempTree tree;
+        window.PrepareScan(PhotoTree(tree));
+        // A first scan loads what the window needs to draw it, which also takes descriptors.
+        window.ClickScan();
+        QTest::mouseClick(Child<PictureButton>(*window, "imgRescan"), Qt::LeftButton);
+        {
+            // One descriptor lists the search folder; its sub-folders need two.
+            const FreeDescriptors free(1);
+            window.ClickScan();
+        }
+        QCOMPARE(window.prompter.informations, QStringList{QStringLiteral("The search was stopped: too many files are open.")});
+        QVERIFY(window.prompter.questions.isEmpty());
+        CheckEndState(*window, true);
+        QCOMPARE(Child<QLabel>(*window, "lblDuplicates")->text(), QStringLiteral("0"));
     }
 
     void stopThenYesAbortsTheScan()

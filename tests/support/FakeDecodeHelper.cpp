@@ -3,11 +3,15 @@
 //   crash                   takes a request and dies
 //   garbage                 answers with a picture that does not fit the request
 //   die-once MARKER HELPER  dies on its first request ever (MARKER records it), later runs HELPER
+//   hang-once MARKER HELPER takes its first request ever, creates MARKER and never answers; later
+//                           runs HELPER
+//   record LOG              appends each request's file name and size to LOG, answers "no picture"
 
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <string>
 
 #include "results/preview/DecodeMessages.h"
@@ -25,9 +29,22 @@ int main(int argc, char** argv)
         }
         close(marker);
     }
+    if (mode == "hang-once" && argc > 3 && access(argv[2], F_OK) == 0) {
+        execl(argv[3], argv[3], static_cast<char*>(nullptr));
+        return 1;
+    }
     while (std::optional<ReceivedRequest> received = ReceiveDecodeRequest(kDecodeHelperSocketFd)) {
+        if (mode == "hang-once" && argc > 3) {
+            close(open(argv[2], O_CREAT | O_WRONLY | O_CLOEXEC, 0600));
+            while (true) pause();
+        }
         if (mode == "hang") {
             while (true) pause();
+        }
+        if (mode == "record" && argc > 2) {
+            std::ofstream(argv[2], std::ios::app) << received->request.fileName << ' ' << received->request.fileSize << '\n';
+            if (!SendDecodedPicture(kDecodeHelperSocketFd, DecodedPicture{})) return 1;
+            continue;
         }
         if (mode == "garbage") {
             const uint32_t width = received->request.targetWidth + 1;

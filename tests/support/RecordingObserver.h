@@ -25,6 +25,11 @@ public:
         if (onFileCollected) onFileCollected(totalFiles);
     }
     void OnListingFailed(const std::string& folder) override { listingFailed.push_back(folder); }
+    void OnScanFailed(const std::string& folder, int error) override
+    {
+        scanFailed.push_back(folder);
+        scanFailedErrors.push_back(error);
+    }
     void OnComparisonStarted() override { ++comparisonStarted; }
     void OnComparisonProgress(const ComparisonStats& stats) override { progress.push_back(stats); }
     void OnAborting() override
@@ -51,6 +56,8 @@ public:
     std::vector<int64_t> collected;
     std::vector<int64_t> collectedElapsed;
     std::vector<std::string> listingFailed;
+    std::vector<std::string> scanFailed;
+    std::vector<int> scanFailedErrors;
     std::vector<ComparisonStats> progress;
     int comparisonStarted = 0;
     int aborting = 0;

@@ -1,4 +1,4 @@
-#include "results/Step3Message.h"
+#include "results/SummaryLine.h"
 
 #include <limits>
 
@@ -30,7 +30,7 @@ Step3Summary SummariseResults(const ResultList& list)
     return summary;
 }
 
-std::string Step3MessageText(const std::string& totalFiles, const Step3Summary& summary, char decimalSeparator)
+std::string SummaryLineText(const std::string& totalFiles, const Step3Summary& summary, char decimalSeparator)
 {
     const std::string rows = std::to_string(summary.rowCount);
     return "Step 3. Manage Duplicates  -  Original Files: " + totalFiles +  //
@@ -40,9 +40,9 @@ std::string Step3MessageText(const std::string& totalFiles, const Step3Summary& 
            "   " + " ( " + SizeText(summary.selectedBytes, decimalSeparator) + " ) ";
 }
 
-std::string Step3MessageText(const std::string& totalFiles, const ResultList& list, char decimalSeparator)
+std::string SummaryLineText(const std::string& totalFiles, const ResultList& list, char decimalSeparator)
 {
-    return Step3MessageText(totalFiles, SummariseResults(list), decimalSeparator);
+    return SummaryLineText(totalFiles, SummariseResults(list), decimalSeparator);
 }
 
 }  // namespace tallowmere

@@ -1,4 +1,4 @@
-#include "results/ResultOrder.h"
+#include "scan/DuplicateOrder.h"
 
 #include <algorithm>
 #include <numeric>
