@@ -89,7 +89,7 @@ std::vector<DuplicateListRow> DuplicateListRows(const ResultList& list)
     std::vector<DuplicateListRow> rows;
     rows.reserve(list.rows.size());
     for (const ResultRow& row : list.rows) {
-        rows.push_back({std::to_string(row.lngGroup), row.strSize, row.strFullPath});
+        rows.push_back({std::to_string(row.group), row.sizeText, row.fullPath});
     }
     return rows;
 }
@@ -98,9 +98,9 @@ std::vector<DuplicateListRow> DuplicateListRows(const ResultList& list)
 
 ScannedFile ScannedFileOf(const ResultRow& row, bool isRemoving)
 {
-    ScannedFile file{row.strFullPath, row.sngSize, std::nullopt, row.intRootLength};
+    ScannedFile file{row.fullPath, row.size, std::nullopt, row.rootLength};
     if (!isRemoving) return file;
-    if (row.lngModified != 0) file.modifiedNs = row.lngModified;
+    if (row.modifiedNs != 0) file.modifiedNs = row.modifiedNs;
     file.identity = row.identity;
     return file;
 }
@@ -238,11 +238,11 @@ std::vector<ScannedFile> FileCommands::GroupMembersOf(std::size_t position,
                                                       const std::vector<std::size_t>& removed) const
 {
     const std::vector<ResultRow>& rows = model_.List().rows;
-    const int64_t group = rows[position].lngGroup;
+    const int64_t group = rows[position].group;
     std::size_t begin = position;
-    while (begin > 0 && rows[begin - 1].lngGroup == group) --begin;
+    while (begin > 0 && rows[begin - 1].group == group) --begin;
     std::size_t end = position + 1;
-    while (end < rows.size() && rows[end].lngGroup == group) ++end;
+    while (end < rows.size() && rows[end].group == group) ++end;
     std::vector<ScannedFile> staying;
     std::vector<ScannedFile> leaving;
     for (std::size_t p = begin; p < end; ++p) {
@@ -270,7 +270,7 @@ bool FileCommands::MarkSucceeded(const std::vector<std::size_t>& positions, cons
 bool FileCommands::IsStillRow(std::size_t position, const ScannedFile& file) const
 {
     const std::vector<ResultRow>& rows = model_.List().rows;
-    return position < rows.size() && rows[position].strFullPath == file.path;
+    return position < rows.size() && rows[position].fullPath == file.path;
 }
 
 // Files that changed while the command ran, and sources a move could not take from their folder.
@@ -309,7 +309,7 @@ void FileCommands::RunBatch(const QString& pictureName, bool isRemoving, BatchWo
         return GroupMembersOf(position, positions);
     };
     auto job = [isRemoving, &host = host_, selected = std::move(selected), membersOf = std::move(membersOf),
-                      accuracy = model_.List().intAccuracy, work = std::move(work)](JobContext& context) mutable {
+                      accuracy = model_.List().accuracy, work = std::move(work)](JobContext& context) mutable {
         BatchObserver observer(host, context);
         BatchResult result;
         if (isRemoving) selected = KeepUnchanged(std::move(selected), accuracy, context, membersOf, result.leftovers);
@@ -346,7 +346,7 @@ void FileCommands::DeleteThisFile()
     const std::optional<DeleteMode> mode = dialogs_.AskDeleteMode(host_.DialogParent());
     if (mode && IsStillRow(*position, file)) {
         const GroupMembers members = [&] { return GroupMembersOf(*position, {*position}); };
-        const ScanMatch match = MatchScan(file, members, model_.List().intAccuracy);
+        const ScanMatch match = MatchScan(file, members, model_.List().accuracy);
         if (match == ScanMatch::Same) RemoveFocusedFile(*mode, *position, file);
         if (match == ScanMatch::Changed) prompter_.Information(host_.DialogParent(), kFileChanged);
         if (match == ScanMatch::Unreached) prompter_.Information(host_.DialogParent(), kDeleteFailed);
@@ -472,9 +472,9 @@ void FileCommands::RenameThisFile()
     const ResultRow& row = model_.List().rows[*position];
     const std::string fileName(row.FileName());
     const ScannedFile file = ScannedFileOf(row, false);
-    const QString strOldName = PathText(GetBaseName(fileName));
-    const std::optional<QString> typed = dialogs_.AskNewName(host_.DialogParent(), strOldName);
-    const bool isNewName = typed && CheckRenameText(*typed, strOldName) == RenameCheck::NewName;
+    const QString oldName = PathText(GetBaseName(fileName));
+    const std::optional<QString> typed = dialogs_.AskNewName(host_.DialogParent(), oldName);
+    const bool isNewName = typed && CheckRenameText(*typed, oldName) == RenameCheck::NewName;
     if (isNewName && IsStillRow(*position, file)) {
         const std::string newName = RenamedFileName(fileName, QFile::encodeName(*typed).toStdString());
         if (RenameFile(file, newName).Succeeded()) {

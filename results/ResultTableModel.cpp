@@ -19,7 +19,7 @@ QString CellQString(const ResultRow& row, ResultColumn column)
     switch (column) {
     case ResultColumn::FileName: return PathText(row.FileName());
     case ResultColumn::Path: return PathText(row.FolderPath());
-    case ResultColumn::FullPath: return PathText(row.strFullPath);
+    case ResultColumn::FullPath: return PathText(row.fullPath);
     default: return PathText(CellText(row, column));
     }
 }

@@ -210,7 +210,7 @@ void Step3Panel::EmptyPreviewTexts()
     lblModified->clear();
 }
 
-void Step3Panel::LoadResults(const std::vector<DuplicateEntry>& DuplicateList, const ScanParameters& parameters,
+void Step3Panel::LoadResults(const std::vector<DuplicateEntry>& duplicates, const ScanParameters& parameters,
                              JobRunner& runner, std::function<void()> loaded)
 {
     rptDuplicate->hide();
@@ -220,15 +220,15 @@ void Step3Panel::LoadResults(const std::vector<DuplicateEntry>& DuplicateList, c
     ShowBusy(imgCreatingList);
     emit messageChanged(QStringLiteral("Creating list. Please wait..."));
 
-    auto build = [&DuplicateList, accuracy = parameters.intAccuracy, separator = decimalSeparator_,
+    auto build = [&duplicates, accuracy = parameters.accuracy, separator = decimalSeparator_,
                         this](JobContext& context) {
         const LoadProgress progress = [&context, this](int percent) {
             context.Report([this, percent] { SetLoadProgress(percent); });
         };
         // A failure while building (memory runs out) ends the load quietly with an empty list.
         try {
-            ResultList list = BuildResultList(DuplicateList, separator, progress);
-            list.intAccuracy = accuracy;
+            ResultList list = BuildResultList(duplicates, separator, progress);
+            list.accuracy = accuracy;
             return list;
         } catch (const std::exception&) {
             return ResultList();
@@ -325,10 +325,10 @@ void Step3Panel::OnFocusedRowChanged(int row)
         return;
     }
     // A file that is gone leaves the preview as it was.
-    if (!PathExists(focused.strFullPath)) return;
-    lblFile->setPlainText(PathText(focused.strFullPath));
+    if (!PathExists(focused.fullPath)) return;
+    lblFile->setPlainText(PathText(focused.fullPath));
     lblFile->setAlignment(Qt::AlignCenter);
-    lblModified->setText(ModifiedOf(focused.strFullPath, focused.intRootLength));
+    lblModified->setText(ModifiedOf(focused.fullPath, focused.rootLength));
     SetSelectedPhotoDetails();
 }
 
@@ -338,7 +338,7 @@ void Step3Panel::SetSelectedPhotoDetails()
     const ResultList& list = model_->List();
     if (!list.HasFocusedRow()) return;
     const ResultRow& focused = list.rows[static_cast<std::size_t>(list.focusedRow)];
-    preview_->Load(PhotoRequest{focused.strFullPath, focused.sngSize, GdViewer1->DeviceArea(), focused.intRootLength});
+    preview_->Load(PhotoRequest{focused.fullPath, focused.size, GdViewer1->DeviceArea(), focused.rootLength});
 }
 
 void Step3Panel::OnPhotoLoaded(const QImage& picture, QSize dimensions)

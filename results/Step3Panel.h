@@ -43,9 +43,9 @@ public:
 
     void SetupResultColumns();
     // LoadResults of the Fix command: the rows of the last scan, ordered, banded and ticked, with
-    // the scan's accuracy. They are built on the runner's worker, which reads DuplicateList until
+    // the scan's accuracy. They are built on the runner's worker, which reads duplicates until
     // the end; the list is hidden meanwhile and the progress shown. loaded runs after the list is in.
-    void LoadResults(const std::vector<DuplicateEntry>& DuplicateList, const ScanParameters& parameters,
+    void LoadResults(const std::vector<DuplicateEntry>& duplicates, const ScanParameters& parameters,
                      JobRunner& runner, std::function<void()> loaded);
     // A new scan starts: no rows, no photo, no preview texts.
     void EmptyResults();

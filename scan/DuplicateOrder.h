@@ -1,7 +1,7 @@
 #pragma once
 // The order in which the duplicate groups are shown (the results list, the command-line scanner's
 // list): by group number, within a group by folder, and files of one folder that stood next to
-// each other in DuplicateList by full path.
+// each other in duplicates by full path.
 
 #include <cstddef>
 #include <vector>
@@ -10,7 +10,7 @@
 
 namespace tallowmere {
 
-// Indexes into DuplicateList in the order shown.
-std::vector<std::size_t> OrderDuplicateList(const std::vector<DuplicateEntry>& DuplicateList);
+// Indexes into duplicates in the order shown.
+std::vector<std::size_t> OrderDuplicateList(const std::vector<DuplicateEntry>& duplicates);
 
 }  // namespace tallowmere

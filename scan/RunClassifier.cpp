@@ -68,7 +68,7 @@ class Classifier {
 public:
     Classifier(const std::vector<FileEntry>& files, std::size_t begin, std::size_t end, int accuracy,
                const std::atomic<bool>& cancel, FolderHandles& folders)
-        : files_(files), layout_(files[begin].sngSize, accuracy), cancel_(cancel), folders_(folders),
+        : files_(files), layout_(files[begin].size, accuracy), cancel_(cancel), folders_(folders),
           keepOpen_(end - begin <= kMaxKeptOpen)
     {
         members_.reserve(end - begin);
@@ -265,7 +265,7 @@ std::vector<std::vector<std::size_t>> ClassifyRun(const std::vector<FileEntry>& 
                                                   std::size_t end, int accuracy, const std::atomic<bool>& cancel,
                                                   FolderHandles& folders)
 {
-    if (end - begin < 2 || files[begin].sngSize == 0) return {};
+    if (end - begin < 2 || files[begin].size == 0) return {};
     auto classes = Classifier(files, begin, end, accuracy, cancel, folders).Run();
     std::sort(classes.begin(), classes.end(), [](const auto& a, const auto& b) { return a.front() < b.front(); });
     return classes;

@@ -262,7 +262,7 @@ void frmMain::Fix()
     picStep3->RefreshStep3Message();
     DisableStep3Commands();
     // No scan can start while the list is built, so the worker reads the scan's list in place.
-    picStep3->LoadResults(session_->state.DuplicateList, session_->state.parameters, *runner_, [this] {
+    picStep3->LoadResults(session_->state.duplicates, session_->state.parameters, *runner_, [this] {
         EnableStep3Commands();
         CloseIfPending();
     });
