@@ -1,7 +1,8 @@
 // The file commands of Step 3 in the window, offscreen, against their targets: with 20,000
 // selected rows of a 200,000-row list, "Delete Selected Files" to the Trash within 5 s and
-// permanently within 3 s, the export of the whole list to a file within 1 s; and while one 2 GB
-// file is copied, the window processes its events at least every 100 ms.
+// permanently within 3 s, the export of the whole list to a file within 1 s; while the Trash batch
+// runs, the window's event loop never pauses longer than 50 ms; and while one 2 GB file is copied,
+// it never pauses longer than 100 ms. The commands run on the window's job runner.
 //
 // Usage: tallowmere-filecommandsbench [scratch folder] [copy size in MiB, default 2048]
 
@@ -28,6 +29,8 @@
 #include "results/ResultTableModel.h"
 #include "results/Selection.h"
 #include "widgets/Prompter.h"
+#include "widgets/ThreadJobRunner.h"
+#include "bench/EventLoopPauses.h"
 
 namespace {
 
@@ -62,8 +65,7 @@ public:
     std::optional<QString> AskNewName(QWidget*, const QString&) override { return std::nullopt; }
 };
 
-// A panel as the window has it: a table over the model, a progress bar and a status line. It
-// processes events on each yield and keeps the longest time between two yields.
+// A panel as the window has it: a table over the model, a progress bar and a status line.
 class BenchHost final : public FileCommandHost {
 public:
     explicit BenchHost(ResultTableModel& model)
@@ -89,28 +91,20 @@ public:
         progressBar.hide();
         table.show();
     }
-    bool IsCrashProtection() const override { return true; }
-    void Yield() override
-    {
-        const Clock::time_point now = Clock::now();
-        longestGap = std::max(longestGap, now - lastYield);
-        QCoreApplication::processEvents();
-        lastYield = Clock::now();
-        ++yields;
-    }
-    void StartWatch()
-    {
-        lastYield = Clock::now();
-        longestGap = {};
-        yields = 0;
-    }
 
     QTableView table;
     QProgressBar progressBar;
     QLabel status;
-    Clock::time_point lastYield = Clock::now();
-    Clock::duration longestGap{};
-    long yields = 0;
+};
+
+// The window's runner: a command returns at once and its work goes on while the window processes
+// its events, until its end is back.
+struct BenchRunner {
+    ThreadJobRunner runner;
+    void WaitForEnd()
+    {
+        while (runner.IsRunning()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
 };
 
 // kRows rows in groups of kRowsPerGroup; the last row of each group is a real 4 KB file and the
@@ -151,17 +145,24 @@ bool TimeDeletion(const std::string& scratch, DeleteMode mode, double target)
     FixedDialogs dialogs;
     dialogs.mode = mode;
     BenchHost host(model);
-    FileCommands commands(model, prompter, dialogs, host);
+    BenchRunner runner;
+    FileCommands commands(model, prompter, dialogs, host, runner.runner);
     const char* run = mode == DeleteMode::Recycle ? "/trash-run" : "/delete-run";
     model.Load(MakeList(scratch + run));
     QCoreApplication::processEvents();
+    bench::EventLoopPauses pauses;
+    pauses.Start();
     const Clock::time_point start = Clock::now();
     commands.DeleteSelectedFiles();
+    runner.WaitForEnd();
     const double seconds = Seconds(Clock::now() - start);
+    pauses.Stop();
     const bool complete = CountSelectedFiles(model.List()) == 0;
-    return Report(mode == DeleteMode::Recycle ? "20,000 of 200,000 rows to the Trash"
-                                              : "20,000 of 200,000 rows deleted permanently",
-                  seconds, target, "s", complete);
+    const bool isTrash = mode == DeleteMode::Recycle;
+    bool met = Report(isTrash ? "20,000 of 200,000 rows to the Trash" : "20,000 of 200,000 rows deleted permanently",
+                      seconds, target, "s", complete);
+    if (isTrash) met &= Report("longest event-loop pause during the Trash batch", pauses.LongestMs(), 50, "ms", complete);
+    return met;
 }
 
 bool TimeExport(const std::string& scratch)
@@ -171,12 +172,18 @@ bool TimeExport(const std::string& scratch)
     prompter.saveName = QString::fromStdString(scratch + "/list.txt");
     FixedDialogs dialogs;
     BenchHost host(model);
-    FileCommands commands(model, prompter, dialogs, host);
+    BenchRunner runner;
+    FileCommands commands(model, prompter, dialogs, host, runner.runner);
     model.Load(MakeList(scratch + "/export-run"));
     QCoreApplication::processEvents();
+    bench::EventLoopPauses pauses;
+    pauses.Start();
     const Clock::time_point start = Clock::now();
     commands.ExportToFile();
+    runner.WaitForEnd();
     const double seconds = Seconds(Clock::now() - start);
+    pauses.Stop();
+    std::printf("export: longest event-loop pause %.1f ms\n", pauses.LongestMs());
     return Report("export of the 200,000-row list to a file", seconds, 1, "s",
                   std::filesystem::file_size(scratch + "/list.txt") > 0);
 }
@@ -199,18 +206,21 @@ bool WatchLongCopy(const std::string& scratch, long mebibytes)
     prompter.folder = QString::fromStdString(scratch + "/copies");
     FixedDialogs dialogs;
     BenchHost host(model);
-    FileCommands commands(model, prompter, dialogs, host);
+    BenchRunner runner;
+    FileCommands commands(model, prompter, dialogs, host, runner.runner);
     const uint64_t size = std::filesystem::file_size(source);
     model.Load(BuildResultList({{scratch + "/big/IMG_BIG(0).JPG", size, 0}, {source, size, 0}}));
-    host.StartWatch();
+    bench::EventLoopPauses pauses;
+    pauses.Start();
     const Clock::time_point start = Clock::now();
     commands.CopySelectedFiles();
+    runner.WaitForEnd();
     const double seconds = Seconds(Clock::now() - start);
+    pauses.Stop();
     const bool arrived = std::filesystem::exists(scratch + "/copies/IMG_BIG.JPG") &&
                          std::filesystem::file_size(scratch + "/copies/IMG_BIG.JPG") == size;
-    std::printf("copy of %ld MiB: %.1f s, %ld yields\n", mebibytes, seconds, host.yields);
-    return Report("longest time between two yields while copying", Seconds(host.longestGap) * 1000, 100, "ms",
-                  arrived);
+    std::printf("copy of %ld MiB: %.1f s\n", mebibytes, seconds);
+    return Report("longest event-loop pause while copying", pauses.LongestMs(), 100, "ms", arrived);
 }
 
 }  // namespace

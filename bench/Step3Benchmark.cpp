@@ -1,6 +1,6 @@
 // Times Step 3's real widgets offscreen at 200,000 rows: the load of the Fix command, the three
 // marking commands, the status line, Clear Resolved and scrolling, and records the longest time
-// the window went without processing its events and the memory the process holds.
+// the window went without processing its events during the load and the memory the process holds.
 //   QT_QPA_PLATFORM=offscreen tallowmere-step3bench [ROWS]
 
 #include <QApplication>
@@ -16,7 +16,9 @@
 
 #include "results/ResultTableModel.h"
 #include "results/Step3Panel.h"
+#include "bench/EventLoopPauses.h"
 #include "tests/support/FindChild.h"
+#include "widgets/ThreadJobRunner.h"
 #include "widgets/frmImage.h"
 
 namespace {
@@ -53,41 +55,6 @@ long StatusKilobytes(const char* field)
     return -1;
 }
 
-// Measures the longest pause between two turns of the window's event loop while work runs.
-class EventGapMeter {
-public:
-    EventGapMeter()
-    {
-        timer_.setInterval(2);
-        QObject::connect(&timer_, &QTimer::timeout, [this] { Tick(); });
-    }
-    void Start()
-    {
-        longest_ = 0;
-        clock_.start();
-        last_ = 0;
-        timer_.start();
-    }
-    double StopMs()
-    {
-        Tick();
-        timer_.stop();
-        return static_cast<double>(longest_) / 1e6;
-    }
-
-private:
-    void Tick()
-    {
-        const qint64 now = clock_.nsecsElapsed();
-        longest_ = std::max(longest_, now - last_);
-        last_ = now;
-    }
-    QTimer timer_;
-    QElapsedTimer clock_;
-    qint64 last_ = 0;
-    qint64 longest_ = 0;
-};
-
 template <class Work>
 double Seconds(Work&& work)
 {
@@ -112,13 +79,23 @@ int main(int argc, char** argv)
     const std::vector<DuplicateEntry> duplicates = MakeDuplicateList(rows);
     const long before = StatusKilobytes("VmRSS:");
 
-    EventGapMeter gaps;
-    // The load starts from the event loop, as a click on Fix does, so the meter sees its pauses.
+    // The load starts from the event loop, as a click on Fix does, and its list is built on the
+    // window's job runner while the loop goes on.
+    ThreadJobRunner runner;
+    bench::EventLoopPauses pauses;
+    QElapsedTimer loadTimer;
     double load = 0;
-    QTimer::singleShot(0, [&] { load = Seconds([&] { panel.LoadResults(duplicates, ScanParameters{}); }); QApplication::quit(); });
-    gaps.Start();
+    QTimer::singleShot(0, [&] {
+        loadTimer.start();
+        panel.LoadResults(duplicates, ScanParameters{}, runner, [&] {
+            load = static_cast<double>(loadTimer.nsecsElapsed()) / 1e9;
+            QApplication::quit();
+        });
+    });
+    pauses.Start();
     QApplication::exec();
-    const double loadGap = gaps.StopMs();
+    pauses.Stop();
+    const double loadGap = pauses.LongestMs();
 
     ResultTableModel& model = panel.Model();
     const double selectAll = Seconds([&] { panel.SelectAll(); });

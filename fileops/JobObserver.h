@@ -1,7 +1,7 @@
 #pragma once
 // The one interface through which a batch of file operations (delete, trash, copy, move) and the
-// export report. The window shows the progress and processes its events in Yield; tests run the
-// jobs inline and record what they hear.
+// export report. The window runs them on a worker and forwards the progress to its own thread;
+// tests run the jobs inline and record what they hear.
 
 #include <cstddef>
 
@@ -17,7 +17,7 @@ public:
     virtual void OnProgress(double /*percent*/) {}
     // The file at this index of the batch is finished, well or not.
     virtual void OnFileFinished(std::size_t /*index*/, const FileOutcome& /*outcome*/) {}
-    // Hook: the job reached a point where the window may process its events.
+    // Hook: a point between two steps of the job, where a listener may look in.
     virtual void Yield() {}
     // Asked between files and between blocks of a copy; true ends the job there.
     virtual bool IsStopRequested() { return false; }

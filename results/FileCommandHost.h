@@ -1,7 +1,7 @@
 #pragma once
 // What the file commands need of the Step 3 panel: the lock around long work, the summary line, the
-// status line, the progress bar under the list with the busy picture over it, and a chance to
-// process the window's events. The panel implements it; tests record it.
+// status line, and the progress bar under the list with the busy picture over it. The window
+// implements it; tests record it. Every call comes on the window's thread.
 
 #include <QString>
 
@@ -31,12 +31,6 @@ public:
     virtual void SetProgress(double percent) = 0;
     // Hides the busy picture and the progress bar and shows the list again.
     virtual void HideBusyPicture() = 0;
-
-    // The crash-protection option as it stood when the last scan started.
-    virtual bool IsCrashProtection() const = 0;
-
-    // Processes the window's pending events. The commands call it at most every ~15 ms.
-    virtual void Yield() = 0;
 };
 
 }  // namespace tallowmere

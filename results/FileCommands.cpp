@@ -2,9 +2,11 @@
 
 // The commands change the user's files only through fileops/, which reaches every file without
 // following a link, checks it is still the file the scan saw and never replaces a name. Here the
-// rows become files and outcomes become managed rows and messages. A batch marks its rows in one
-// change of the model after the loop, while the list is hidden, so no step redraws the list per
-// file; the loops yield through ThrottledYield.
+// rows become files and outcomes become managed rows and messages. A batch reads its rows on the
+// window's thread, works through the files on the job runner's worker, and marks its rows in one
+// change of the model when its end is back on the window's thread, while the list is hidden, so
+// no step redraws the list per file. The worker never touches the model: the group of a touched
+// file is read for it on the window's thread, as a call of the job.
 
 #include <QByteArray>
 #include <QClipboard>
@@ -24,9 +26,9 @@
 #include "results/FileCommandHost.h"
 #include "results/ResultTableModel.h"
 #include "results/Selection.h"
-#include "widgets/ThrottledYield.h"
 #include "results/frmRename.h"
 #include "scan/PathExists.h"
+#include "widgets/JobRunner.h"
 #include "widgets/PathText.h"
 #include "widgets/Prompter.h"
 
@@ -70,47 +72,6 @@ QUrl FolderUrl(const std::string& folder)
     return QUrl::fromEncoded("file://" + bytes.toPercentEncoding("/"), QUrl::StrictMode);
 }
 
-// Forwards a batch's progress to the bar under the list and its yield points to the throttle.
-class BatchObserver final : public JobObserver {
-public:
-    explicit BatchObserver(FileCommandHost& host) : host_(host), yield_([&host] { host.Yield(); }) {}
-
-    void OnProgress(double percent) override { host_.SetProgress(percent); }
-    void Yield() override { yield_(); }
-
-private:
-    FileCommandHost& host_;
-    ThrottledYield yield_;
-};
-
-// The export's progress: "Creating list - q%" each time the whole percentage moves. It yields
-// only when the crash-protection option is set.
-class ExportObserver final : public JobObserver {
-public:
-    explicit ExportObserver(FileCommandHost& host)
-        : host_(host), yield_([&host] { host.Yield(); }), isYielding_(host.IsCrashProtection())
-    {
-    }
-
-    void OnProgress(double percent) override
-    {
-        const long rounded = std::lround(percent);
-        if (rounded == shown_) return;
-        shown_ = rounded;
-        host_.SetStatusMessage(CreatingListText(rounded));
-    }
-    void Yield() override
-    {
-        if (isYielding_) yield_();
-    }
-
-private:
-    FileCommandHost& host_;
-    ThrottledYield yield_;
-    bool isYielding_;
-    long shown_ = -1;
-};
-
 // True when a file the batch tried failed; files a stop left untouched do not count.
 // Files the Trash refused for a reason other than a change since the scan, which is told apart.
 std::size_t CountNotInTrash(const std::vector<FileOutcome>& outcomes)
@@ -144,8 +105,26 @@ ScannedFile ScannedFileOf(const ResultRow& row, bool isRemoving)
     return file;
 }
 
-// Marks a command as running for its whole span, so a click that the yields let through starts
-// nothing else.
+struct FileCommands::SelectedFiles {
+    std::vector<std::size_t> positions;
+    std::vector<ScannedFile> files;
+};
+
+struct FileCommands::Leftovers {
+    std::size_t changed = 0;      // changed since the scan
+    std::size_t unremovable = 0;  // a move's sources that cannot leave their folder
+    std::size_t unreached = 0;    // gone, or a link on the way, before the removal began
+    std::size_t notInTrash = 0;   // files the Trash refused for another reason; never deleted instead
+};
+
+// What a batch did, handed from the worker to the window's thread.
+struct FileCommands::BatchResult {
+    std::vector<std::size_t> positions;  // of the files tried
+    std::vector<FileOutcome> outcomes;   // one per file tried
+    Leftovers leftovers;
+};
+
+// Marks a single-file command as running for its whole span.
 class FileCommands::BusyScope {
 public:
     explicit BusyScope(bool& isBusy) : isBusy_(isBusy) { isBusy_ = true; }
@@ -157,43 +136,54 @@ private:
     bool& isBusy_;
 };
 
-// DisableStep3Commands for the span of long work, EnableStep3Commands at its end.
-class FileCommands::Step3Lock {
+// On the worker: a batch's progress goes to the bar under the list each time its whole
+// percentage moves; the window going away stops the batch between files.
+class FileCommands::BatchObserver final : public JobObserver {
 public:
-    explicit Step3Lock(FileCommandHost& host) : host_(host) { host_.DisableStep3Commands(); }
-    ~Step3Lock() { host_.EnableStep3Commands(); }
-    Step3Lock(const Step3Lock&) = delete;
-    Step3Lock& operator=(const Step3Lock&) = delete;
+    BatchObserver(FileCommandHost& host, JobContext& context) : host_(host), context_(context) {}
+
+    void OnProgress(double percent) override
+    {
+        const long rounded = std::lround(percent);
+        if (rounded == shown_) return;
+        shown_ = rounded;
+        context_.Report([&host = host_, percent] { host.SetProgress(percent); });
+    }
+    bool IsStopRequested() override { return context_.IsCancelled(); }
 
 private:
     FileCommandHost& host_;
+    JobContext& context_;
+    long shown_ = -1;
 };
 
-// The list hidden behind a busy picture and the progress bar for the span of a batch loop.
-class FileCommands::ProgressScope {
+// On the worker: the export's progress, "Creating list - q%" each time the whole percentage moves.
+class FileCommands::ExportObserver final : public JobObserver {
 public:
-    ProgressScope(FileCommandHost& host, const QString& pictureName) : host_(host)
+    ExportObserver(FileCommandHost& host, JobContext& context) : host_(host), context_(context) {}
+
+    void OnProgress(double percent) override
     {
-        host_.ShowBusyPicture(pictureName);
-        host_.SetProgress(0.0);
+        const long rounded = std::lround(percent);
+        if (rounded == shown_) return;
+        shown_ = rounded;
+        context_.Report([&host = host_, rounded] { host.SetStatusMessage(CreatingListText(rounded)); });
     }
-    ~ProgressScope()
-    {
-        host_.SetProgress(100.0);
-        host_.HideBusyPicture();
-    }
-    ProgressScope(const ProgressScope&) = delete;
-    ProgressScope& operator=(const ProgressScope&) = delete;
 
 private:
     FileCommandHost& host_;
+    JobContext& context_;
+    long shown_ = -1;
 };
 
 FileCommands::FileCommands(ResultTableModel& model, Prompter& prompter, FileCommandDialogs& dialogs,
-                           FileCommandHost& host)
-    : model_(model), prompter_(prompter), dialogs_(dialogs), host_(host)
+                           FileCommandHost& host, JobRunner& runner)
+    : model_(model), prompter_(prompter), dialogs_(dialogs), host_(host), runner_(runner)
 {
 }
+
+// Neither a command under way nor another job on the runner.
+bool FileCommands::IsIdle() const { return !isBusy_ && !runner_.IsRunning(); }
 
 std::optional<std::size_t> FileCommands::FocusedPosition() const
 {
@@ -217,49 +207,51 @@ FileCommands::SelectedFiles FileCommands::CollectSelectedFiles(bool isRemoving) 
 // The selected files a removal may go on with: each still the file the scan compared, or only
 // touched since. A changed file is counted and left alone, and so is one that cannot be reached:
 // the Trash reports it, the other removals pass over it as they would.
-FileCommands::SelectedFiles FileCommands::KeepUnchanged(SelectedFiles selected, JobObserver& observer,
-                                                       Leftovers& leftovers) const
+FileCommands::SelectedFiles FileCommands::KeepUnchanged(SelectedFiles selected, int accuracy, JobContext& context,
+                                                       const MembersOf& membersOf, Leftovers& leftovers)
 {
     SelectedFiles kept;
-    for (std::size_t index = 0; index < selected.files.size(); ++index) {
+    for (std::size_t index = 0; index < selected.files.size() && !context.IsCancelled(); ++index) {
         ScannedFile& file = selected.files[index];
-        const ScanMatch match = MatchScanOf(file, selected.positions[index], selected.positions);
+        const std::size_t position = selected.positions[index];
+        // The group of a touched file is read from the rows on the window's thread.
+        const GroupMembers members = [&] {
+            std::vector<ScannedFile> others;
+            context.Call([&] { others = membersOf(position); });
+            return others;
+        };
+        const ScanMatch match = MatchScan(file, members, accuracy);
         if (match == ScanMatch::Changed) ++leftovers.changed;
         if (match == ScanMatch::Unreached) ++leftovers.unreached;
         if (match == ScanMatch::Same) {
-            kept.positions.push_back(selected.positions[index]);
+            kept.positions.push_back(position);
             kept.files.push_back(std::move(file));
         }
-        observer.Yield();
     }
     return kept;
 }
 
-// MatchScan with the other members of the row's group (its rows lie together): those this command
-// leaves in place first, then those it removes too, which serve while they are still there.
-// removed: the positions the command removes, rising.
-ScanMatch FileCommands::MatchScanOf(ScannedFile& file, std::size_t position,
-                                    const std::vector<std::size_t>& removed) const
+// The other members of the row's group (its rows lie together): those the command leaves in place
+// first, then those it removes too, which serve while they are still there. removed: the
+// positions the command removes, rising.
+std::vector<ScannedFile> FileCommands::GroupMembersOf(std::size_t position,
+                                                      const std::vector<std::size_t>& removed) const
 {
-    const ResultList& list = model_.List();
-    const GroupMembers members = [&] {
-        const std::vector<ResultRow>& rows = list.rows;
-        const int64_t group = rows[position].group;
-        std::size_t begin = position;
-        while (begin > 0 && rows[begin - 1].group == group) --begin;
-        std::size_t end = position + 1;
-        while (end < rows.size() && rows[end].group == group) ++end;
-        std::vector<ScannedFile> staying;
-        std::vector<ScannedFile> leaving;
-        for (std::size_t p = begin; p < end; ++p) {
-            if (p == position) continue;
-            const bool isRemoved = std::binary_search(removed.begin(), removed.end(), p);
-            (isRemoved ? leaving : staying).push_back(ScannedFileOf(rows[p], true));
-        }
-        staying.insert(staying.end(), std::make_move_iterator(leaving.begin()), std::make_move_iterator(leaving.end()));
-        return staying;
-    };
-    return MatchScan(file, members, list.accuracy);
+    const std::vector<ResultRow>& rows = model_.List().rows;
+    const int64_t group = rows[position].group;
+    std::size_t begin = position;
+    while (begin > 0 && rows[begin - 1].group == group) --begin;
+    std::size_t end = position + 1;
+    while (end < rows.size() && rows[end].group == group) ++end;
+    std::vector<ScannedFile> staying;
+    std::vector<ScannedFile> leaving;
+    for (std::size_t p = begin; p < end; ++p) {
+        if (p == position) continue;
+        const bool isRemoved = std::binary_search(removed.begin(), removed.end(), p);
+        (isRemoved ? leaving : staying).push_back(ScannedFileOf(rows[p], true));
+    }
+    staying.insert(staying.end(), std::make_move_iterator(leaving.begin()), std::make_move_iterator(leaving.end()));
+    return staying;
 }
 
 bool FileCommands::MarkSucceeded(const std::vector<std::size_t>& positions, const std::vector<FileOutcome>& outcomes)
@@ -305,18 +297,56 @@ void FileCommands::ReportBatch(const QString& success, bool isAnyDone, const Lef
     if (!parts.isEmpty()) prompter_.Information(host_.DialogParent(), parts.join(QStringLiteral("\n\n")));
 }
 
+// A batch over the selected rows: the list hidden behind the busy picture, the files worked through
+// on the worker (a removal first keeps those still as the scan saw them), then on the window's
+// thread the rows marked, the list back, the report and the commands unlocked.
+void FileCommands::RunBatch(const QString& pictureName, bool isRemoving, BatchWork work, BatchReport report)
+{
+    host_.ShowBusyPicture(pictureName);
+    host_.SetProgress(0.0);
+    SelectedFiles selected = CollectSelectedFiles(isRemoving);
+    MembersOf membersOf = [this, positions = selected.positions](std::size_t position) {
+        return GroupMembersOf(position, positions);
+    };
+    auto job = [isRemoving, &host = host_, selected = std::move(selected), membersOf = std::move(membersOf),
+                      accuracy = model_.List().accuracy, work = std::move(work)](JobContext& context) mutable {
+        BatchObserver observer(host, context);
+        BatchResult result;
+        if (isRemoving) selected = KeepUnchanged(std::move(selected), accuracy, context, membersOf, result.leftovers);
+        result.outcomes = work(selected.files, observer, result.leftovers);
+        result.positions = std::move(selected.positions);
+        return result;
+    };
+    runner_.Run(std::move(job), [this, report = std::move(report)](const BatchResult& result) {
+        const bool isAnyDone = MarkSucceeded(result.positions, result.outcomes);
+        host_.SetProgress(100.0);
+        host_.HideBusyPicture();
+        report(result.leftovers, isAnyDone);
+        EndLockedCommand();
+    });
+}
+
+// The end of a command that locked the Step 3 commands.
+void FileCommands::EndLockedCommand()
+{
+    host_.EnableStep3Commands();
+    host_.RefreshStep3Message();
+    isBusy_ = false;
+}
+
 // ---- Deleting ----
 
 void FileCommands::DeleteThisFile()
 {
-    if (isBusy_ || model_.List().rows.empty()) return;
+    if (!IsIdle() || model_.List().rows.empty()) return;
     const std::optional<std::size_t> position = FocusedPosition();
     if (!position) return;
     const BusyScope busy(isBusy_);
     ScannedFile file = ScannedFileOf(model_.List().rows[*position], true);
     const std::optional<DeleteMode> mode = dialogs_.AskDeleteMode(host_.DialogParent());
     if (mode && IsStillRow(*position, file)) {
-        const ScanMatch match = MatchScanOf(file, *position, {*position});
+        const GroupMembers members = [&] { return GroupMembersOf(*position, {*position}); };
+        const ScanMatch match = MatchScan(file, members, model_.List().accuracy);
         if (match == ScanMatch::Same) RemoveFocusedFile(*mode, *position, file);
         if (match == ScanMatch::Changed) prompter_.Information(host_.DialogParent(), kFileChanged);
         if (match == ScanMatch::Unreached) prompter_.Information(host_.DialogParent(), kDeleteFailed);
@@ -345,38 +375,35 @@ void FileCommands::RemoveFocusedFile(DeleteMode mode, std::size_t position, cons
 
 void FileCommands::DeleteSelectedFiles()
 {
-    if (isBusy_ || model_.List().rows.empty()) return;
+    if (!IsIdle() || model_.List().rows.empty()) return;
     if (CountSelectedFiles(model_.List()) == 0) {
         prompter_.Information(host_.DialogParent(), QStringLiteral("Please select files to be deleted!"));
         return;
     }
-    const BusyScope busy(isBusy_);
-    {
-        const Step3Lock lock(host_);
-        const std::optional<DeleteMode> mode = dialogs_.AskDeleteMode(host_.DialogParent());
-        if (mode) RemoveSelectedFiles(*mode);
+    isBusy_ = true;
+    host_.DisableStep3Commands();
+    const std::optional<DeleteMode> mode = dialogs_.AskDeleteMode(host_.DialogParent());
+    if (!mode) {
+        EndLockedCommand();
+        return;
     }
-    host_.RefreshStep3Message();
+    RemoveSelectedFiles(*mode);
 }
 
 void FileCommands::RemoveSelectedFiles(DeleteMode mode)
 {
-    bool isAnyDone = false;
-    Leftovers leftovers;
-    {
-        const ProgressScope progress(host_, QStringLiteral("imgDeletingFiles"));
-        BatchObserver observer(host_);
-        const SelectedFiles selected = KeepUnchanged(CollectSelectedFiles(true), observer, leftovers);
+    const BatchWork remove = [mode](const std::vector<ScannedFile>& files, JobObserver& observer, Leftovers& leftovers) {
         Trash trash;
-        const std::vector<FileOutcome> outcomes = mode == DeleteMode::Recycle
-                                                      ? SendFilesToTrash(selected.files, trash, observer)
-                                                      : DeleteFilesPermanently(selected.files, observer);
+        std::vector<FileOutcome> outcomes = mode == DeleteMode::Recycle ? SendFilesToTrash(files, trash, observer)
+                                                                        : DeleteFilesPermanently(files, observer);
         CountLeftovers(outcomes, false, leftovers);
         if (mode == DeleteMode::Recycle) leftovers.notInTrash = leftovers.unreached + CountNotInTrash(outcomes);
-        isAnyDone = MarkSucceeded(selected.positions, outcomes);
-    }
-    // The recycle-bin loop reports with the same words.
-    ReportBatch(QStringLiteral("File successfully deleted!"), isAnyDone, leftovers, QStringLiteral("deleted"));
+        return outcomes;
+    };
+    RunBatch(QStringLiteral("imgDeletingFiles"), true, remove, [this](const Leftovers& leftovers, bool isAnyDone) {
+        // The recycle-bin loop reports with the same words.
+        ReportBatch(QStringLiteral("File successfully deleted!"), isAnyDone, leftovers, QStringLiteral("deleted"));
+    });
 }
 
 // ---- Copying and moving ----
@@ -393,55 +420,52 @@ void FileCommands::MoveSelectedFiles()
 
 void FileCommands::TransferSelected(Transfer transfer)
 {
-    if (isBusy_ || model_.List().rows.empty()) return;
+    if (!IsIdle() || model_.List().rows.empty()) return;
     if (CountSelectedFiles(model_.List()) == 0) {
         prompter_.Information(host_.DialogParent(), transfer == Transfer::Copy
                                                         ? QStringLiteral("Please select files to be copied!")
                                                         : QStringLiteral("Please select files to be moved!"));
         return;
     }
-    const BusyScope busy(isBusy_);
-    {
-        const Step3Lock lock(host_);
-        const QString folder = prompter_.BrowseForFolder(host_.DialogParent(), QStringLiteral("Select folder"));
-        if (!folder.isEmpty()) {
-            std::string folderPath = QFile::encodeName(folder).toStdString();
-            if (folderPath.back() != '/') folderPath += '/';
-            TransferSelectedFiles(transfer, folderPath);
-        }
+    isBusy_ = true;
+    host_.DisableStep3Commands();
+    const QString folder = prompter_.BrowseForFolder(host_.DialogParent(), QStringLiteral("Select folder"));
+    if (folder.isEmpty()) {
+        EndLockedCommand();
+        return;
     }
-    host_.RefreshStep3Message();
+    std::string folderPath = QFile::encodeName(folder).toStdString();
+    if (folderPath.back() != '/') folderPath += '/';
+    TransferSelectedFiles(transfer, folderPath);
 }
 
 void FileCommands::TransferSelectedFiles(Transfer transfer, const std::string& folder)
 {
     const bool isCopy = transfer == Transfer::Copy;
-    bool isAnyDone = false;
-    Leftovers leftovers;
-    {
-        const ProgressScope progress(host_, isCopy ? QStringLiteral("imgCopying") : QStringLiteral("imgMovingFiles"));
-        BatchObserver observer(host_);
-        // A copy leaves the file in place, so only its size must match; a move removes it and checks
-        // it as a delete does.
-        const SelectedFiles selected =
-            isCopy ? CollectSelectedFiles(false) : KeepUnchanged(CollectSelectedFiles(true), observer, leftovers);
-        const std::vector<FileOutcome> outcomes = isCopy ? CopyFilesToFolder(selected.files, folder, observer)
-                                                         : MoveFilesToFolder(selected.files, folder, observer);
-        if (!isCopy) CountLeftovers(outcomes, true, leftovers);
-        isAnyDone = MarkSucceeded(selected.positions, outcomes);
-    }
-    if (isCopy) {
-        if (isAnyDone) prompter_.Information(host_.DialogParent(), QStringLiteral("Files successfully copied!"));
-        return;
-    }
-    ReportBatch(QStringLiteral("Files successfully moved!"), isAnyDone, leftovers, QStringLiteral("moved"));
+    const BatchWork transferFiles = [isCopy, folder](const std::vector<ScannedFile>& files, JobObserver& observer,
+                                                     Leftovers& leftovers) {
+        if (isCopy) return CopyFilesToFolder(files, folder, observer);
+        std::vector<FileOutcome> outcomes = MoveFilesToFolder(files, folder, observer);
+        CountLeftovers(outcomes, true, leftovers);
+        return outcomes;
+    };
+    // A copy leaves the file in place, so only its size must match; a move removes it and checks
+    // it as a delete does.
+    RunBatch(isCopy ? QStringLiteral("imgCopying") : QStringLiteral("imgMovingFiles"), !isCopy, transferFiles,
+             [this, isCopy](const Leftovers& leftovers, bool isAnyDone) {
+                 if (!isCopy) {
+                     ReportBatch(QStringLiteral("Files successfully moved!"), isAnyDone, leftovers, QStringLiteral("moved"));
+                     return;
+                 }
+                 if (isAnyDone) prompter_.Information(host_.DialogParent(), QStringLiteral("Files successfully copied!"));
+             });
 }
 
 // ---- Renaming ----
 
 void FileCommands::RenameThisFile()
 {
-    if (isBusy_ || model_.List().rows.empty()) return;
+    if (!IsIdle() || model_.List().rows.empty()) return;
     const std::optional<std::size_t> position = FocusedPosition();
     if (!position) return;
     const BusyScope busy(isBusy_);
@@ -477,40 +501,65 @@ void FileCommands::ExportToFile()
 
 void FileCommands::Export(ExportTarget target)
 {
-    if (isBusy_) return;
-    const BusyScope busy(isBusy_);
+    if (!IsIdle()) return;
+    isBusy_ = true;
     if (prompter_.Question(host_.DialogParent(), QStringLiteral("Clear Resolved Duplicates from the list before proceed?"))) {
         model_.ClearResolved();
         host_.RefreshStep3Message();
     }
-    const Step3Lock lock(host_);
+    host_.DisableStep3Commands();
     ExportDuplicateList(target);
 }
 
 void FileCommands::ExportDuplicateList(ExportTarget target)
 {
-    if (model_.List().rows.empty()) return;
+    if (model_.List().rows.empty()) {
+        EndExport();
+        return;
+    }
     host_.SetStatusMessage(QStringLiteral("Creating list. Please wait..."));
-    ExportObserver observer(host_);
-    const std::string text = BuildDuplicateListText(DuplicateListRows(model_.List()), kListLineBreak, observer);
+    auto work = [&host = host_, rows = DuplicateListRows(model_.List())](JobContext& context) {
+        ExportObserver observer(host, context);
+        return BuildDuplicateListText(rows, kListLineBreak, observer);
+    };
+    runner_.Run(std::move(work), [this, target](std::string text) { DeliverExport(target, std::move(text)); });
+}
+
+// The text to the clipboard, or through the save dialog to a file, which the worker writes.
+void FileCommands::DeliverExport(ExportTarget target, std::string text)
+{
     if (target == ExportTarget::Clipboard) {
         QClipboard* clipboard = QGuiApplication::clipboard();
         clipboard->clear();
         clipboard->setText(PathText(text));
         ReportExport(QStringLiteral("Duplicate files list copied to clipboard succesfully!"));
+        EndExport();
         return;
     }
     const QString fileName = prompter_.SaveFileName(host_.DialogParent(), QStringLiteral("Export Duplicate List"),
                                                     QStringLiteral("Text File *.txt (*.txt)"));
     if (fileName.isEmpty()) {
         host_.RefreshStep3Message();
+        EndExport();
         return;
     }
-    if (WriteDuplicateListFile(QFile::encodeName(fileName).toStdString(), text) != 0) {
-        ReportExportFailure();
-        return;
-    }
-    ReportExport(QStringLiteral("Duplicate files list saved succesfully to: ") + fileName);
+    auto write = [path = QFile::encodeName(fileName).toStdString(), text = std::move(text)](JobContext&) {
+        return WriteDuplicateListFile(path, text);
+    };
+    runner_.Run(std::move(write), [this, fileName](int error) {
+        if (error != 0) {
+            ReportExportFailure();
+        } else {
+            ReportExport(QStringLiteral("Duplicate files list saved succesfully to: ") + fileName);
+        }
+        EndExport();
+    });
+}
+
+void FileCommands::EndExport()
+{
+    host_.EnableStep3Commands();
+    isBusy_ = false;
 }
 
 void FileCommands::ReportExport(const QString& text)

@@ -4,33 +4,40 @@
 // the rows they dealt with as managed and refresh the summary line. Batches lock the Step 3
 // commands while they run, show their busy picture and progress and report once: when at least
 // one file succeeded, or when files were left because they changed since the scan, (a move)
-// cannot leave their folder or (the Trash) cannot go to the Trash. Single-file commands report each outcome. Before a file is removed
-// (delete, Trash, move) it is matched against the scan; a file only touched since is compared
-// again with its group.
+// cannot leave their folder or (the Trash) cannot go to the Trash. Single-file commands report
+// each outcome. Before a file is removed (delete, Trash, move) it is matched against the scan; a
+// file only touched since is compared again with its group. The batches and the export's text
+// run on the job runner: the rows are read on the window's thread before and marked there after.
 
 #include <QString>
 #include <cstddef>
+#include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "fileops/FileOutcome.h"
-#include "fileops/ScanMatch.h"
 #include "results/DeleteMode.h"
 
 namespace tallowmere {
 
 class FileCommandDialogs;
 class FileCommandHost;
+class JobContext;
 class JobObserver;
+class JobRunner;
 class Prompter;
 class ResultTableModel;
 struct ResultRow;
 
 class FileCommands {
 public:
-    FileCommands(ResultTableModel& model, Prompter& prompter, FileCommandDialogs& dialogs, FileCommandHost& host);
+    // runner: where the batches and the export's text are worked out, off the window's thread.
+    FileCommands(ResultTableModel& model, Prompter& prompter, FileCommandDialogs& dialogs, FileCommandHost& host,
+                 JobRunner& runner);
 
-    // True while a command runs (it may be yielding); every command returns at once meanwhile.
+    // True from a command's first question to its end, its work on the runner included; every
+    // command returns at once meanwhile.
     bool IsBusy() const { return isBusy_; }
 
     void DeleteThisFile();         // mnuDeleteFile: the focused row
@@ -46,31 +53,33 @@ private:
     enum class Transfer { Copy, Move };
     enum class ExportTarget { Clipboard, TextFile };
 
-    // The selected rows as the batches get them: list positions and the files they name.
-    struct SelectedFiles {
-        std::vector<std::size_t> positions;
-        std::vector<ScannedFile> files;
-    };
-    // What a batch that removes files left undone, for its closing message.
-    struct Leftovers {
-        std::size_t changed = 0;      // changed since the scan
-        std::size_t unremovable = 0;  // a move's sources that cannot leave their folder
-        std::size_t unreached = 0;    // gone, or a link on the way, before the removal began
-        std::size_t notInTrash = 0;   // files the Trash refused for another reason; never deleted instead
-    };
-
+    struct SelectedFiles;
+    struct Leftovers;
+    struct BatchResult;
     class BusyScope;
-    class Step3Lock;
-    class ProgressScope;
+    class BatchObserver;
+    class ExportObserver;
+    using MembersOf = std::function<std::vector<ScannedFile>(std::size_t position)>;
+    // A batch's work on the worker: the files to the fileops batch, an outcome for each.
+    using BatchWork =
+        std::function<std::vector<FileOutcome>(const std::vector<ScannedFile>&, JobObserver&, Leftovers&)>;
+    // A batch's message on the window's thread.
+    using BatchReport = std::function<void(const Leftovers&, bool isAnyDone)>;
 
+    bool IsIdle() const;
     std::optional<std::size_t> FocusedPosition() const;
     SelectedFiles CollectSelectedFiles(bool isRemoving) const;
-    SelectedFiles KeepUnchanged(SelectedFiles selected, JobObserver& observer, Leftovers& leftovers) const;
-    ScanMatch MatchScanOf(ScannedFile& file, std::size_t position, const std::vector<std::size_t>& removed) const;
+    std::vector<ScannedFile> GroupMembersOf(std::size_t position, const std::vector<std::size_t>& removed) const;
+    // On the worker: the files a removal may go on with; membersOf runs on the window's thread,
+    // as a call of the job.
+    static SelectedFiles KeepUnchanged(SelectedFiles selected, int accuracy, JobContext& context,
+                                       const MembersOf& membersOf, Leftovers& leftovers);
+    static void CountLeftovers(const std::vector<FileOutcome>& outcomes, bool isMove, Leftovers& leftovers);
     bool MarkSucceeded(const std::vector<std::size_t>& positions, const std::vector<FileOutcome>& outcomes);
     bool IsStillRow(std::size_t position, const ScannedFile& file) const;
-    static void CountLeftovers(const std::vector<FileOutcome>& outcomes, bool isMove, Leftovers& leftovers);
     void ReportBatch(const QString& success, bool isAnyDone, const Leftovers& leftovers, const QString& verb);
+    void RunBatch(const QString& pictureName, bool isRemoving, BatchWork work, BatchReport report);
+    void EndLockedCommand();
 
     void RemoveFocusedFile(DeleteMode mode, std::size_t position, const ScannedFile& file);
     void RemoveSelectedFiles(DeleteMode mode);
@@ -78,6 +87,8 @@ private:
     void TransferSelectedFiles(Transfer transfer, const std::string& folder);
     void Export(ExportTarget target);
     void ExportDuplicateList(ExportTarget target);
+    void DeliverExport(ExportTarget target, std::string text);
+    void EndExport();
     void ReportExport(const QString& text);
     void ReportExportFailure();
 
@@ -85,6 +96,7 @@ private:
     Prompter& prompter_;
     FileCommandDialogs& dialogs_;
     FileCommandHost& host_;
+    JobRunner& runner_;
     bool isBusy_ = false;
 };
 

@@ -29,7 +29,7 @@
 #include "widgets/Colours.h"
 #include "widgets/PathText.h"
 #include "widgets/PictureButton.h"
-#include "widgets/ThrottledYield.h"
+#include "widgets/JobRunner.h"
 #include "widgets/Twips.h"
 #include "widgets/frmImage.h"
 
@@ -210,11 +210,9 @@ void Step3Panel::EmptyPreviewTexts()
     lblModified->clear();
 }
 
-void Step3Panel::LoadResults(const std::vector<DuplicateEntry>& duplicates, const ScanParameters& parameters)
+void Step3Panel::LoadResults(const std::vector<DuplicateEntry>& duplicates, const ScanParameters& parameters,
+                             JobRunner& runner, std::function<void()> loaded)
 {
-    const bool isCrashProtection = parameters.isCrashProtection;
-    if (isLoading_) return;
-    isLoading_ = true;
     rptDuplicate->hide();
     model_->Clear();
     EmptyPreviewTexts();
@@ -222,19 +220,28 @@ void Step3Panel::LoadResults(const std::vector<DuplicateEntry>& duplicates, cons
     ShowBusy(imgCreatingList);
     emit messageChanged(QStringLiteral("Creating list. Please wait..."));
 
-    ThrottledYield yield;
-    const LoadProgress progress = [&](int percent) {
-        SetLoadProgress(percent);
-        if (isCrashProtection) yield();
+    auto build = [&duplicates, accuracy = parameters.accuracy, separator = decimalSeparator_,
+                        this](JobContext& context) {
+        const LoadProgress progress = [&context, this](int percent) {
+            context.Report([this, percent] { SetLoadProgress(percent); });
+        };
+        // A failure while building (memory runs out) ends the load quietly with an empty list.
+        try {
+            ResultList list = BuildResultList(duplicates, separator, progress);
+            list.accuracy = accuracy;
+            return list;
+        } catch (const std::exception&) {
+            return ResultList();
+        }
     };
-    // A failure while building (memory runs out) ends the load quietly with an empty list.
-    ResultList list;
-    try {
-        list = BuildResultList(duplicates, decimalSeparator_, progress);
-        list.accuracy = parameters.accuracy;
-    } catch (const std::exception&) {
-        list = ResultList();
-    }
+    runner.Run(std::move(build), [this, loaded = std::move(loaded)](ResultList list) {
+        ShowLoadedList(std::move(list));
+        if (loaded) loaded();
+    });
+}
+
+void Step3Panel::ShowLoadedList(ResultList list)
+{
     model_->Load(std::move(list));
     SyncFocusedRow();
     SetLoadProgress(100);
@@ -242,7 +249,6 @@ void Step3Panel::LoadResults(const std::vector<DuplicateEntry>& duplicates, cons
     ShowBusy(nullptr);
     rptDuplicate->scrollToTop();
     rptDuplicate->show();
-    isLoading_ = false;
     RefreshStep3Message();
 }
 

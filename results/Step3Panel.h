@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "results/ManageMenuRules.h"
+#include "results/ResultRow.h"
 #include "scan/ScanTypes.h"
 
 class QLabel;
@@ -18,6 +19,7 @@ class QTextEdit;
 
 namespace tallowmere {
 
+class JobRunner;
 class ManageMenu;
 class PhotoPreview;
 class PhotoViewer;
@@ -41,10 +43,10 @@ public:
 
     void SetupResultColumns();
     // LoadResults of the Fix command: the rows of the last scan, ordered, banded and ticked, with
-    // the scan's accuracy. The list is hidden meanwhile; with crash protection the window keeps
-    // processing its events.
-    void LoadResults(const std::vector<DuplicateEntry>& duplicates, const ScanParameters& parameters);
-    bool IsLoading() const { return isLoading_; }
+    // the scan's accuracy. They are built on the runner's worker, which reads duplicates until
+    // the end; the list is hidden meanwhile and the progress shown. loaded runs after the list is in.
+    void LoadResults(const std::vector<DuplicateEntry>& duplicates, const ScanParameters& parameters,
+                     JobRunner& runner, std::function<void()> loaded);
     // A new scan starts: no rows, no photo, no preview texts.
     void EmptyResults();
     bool HasRecords() const;
@@ -94,6 +96,7 @@ private:
     void OnPhotoLoaded(const QImage& picture, QSize dimensions);
     void OnPhotoFailed();
     void SetLoadProgress(double value);
+    void ShowLoadedList(ResultList list);
     void ShowBusy(QLabel* picture);
     void EmptyPreviewTexts();
     void SyncFocusedRow();
@@ -116,7 +119,6 @@ private:
     PhotoPreview* preview_;
     std::function<QString()> totalFiles_;
     char decimalSeparator_;
-    bool isLoading_ = false;
     bool areCommandsLocked_ = false;
 };
 

@@ -46,7 +46,8 @@ public:
     // The user confirmed the stop ("Aborting the search. Please wait...").
     virtual void OnAborting() {}
 
-    // Hook: the scan reached a point where the window may process its events.
+    // Hook: a point inside a long loop, reached when the crash-protection option is set. The window
+    // runs the scan on a worker thread and needs no such point; tests look in here.
     virtual void Yield() {}
     // Hook: ask "Do you want to stop the search?"; true means Yes.
     virtual bool ConfirmStop() { return true; }

@@ -1,9 +1,6 @@
 #include "shell/Step3CommandHost.h"
 
-#include <QCoreApplication>
-
 #include "results/Step3Panel.h"
-#include "shell/ScanSession.h"
 #include "shell/StatusPanels.h"
 #include "shell/frmMain.h"
 
@@ -17,7 +14,5 @@ void Step3CommandHost::SetStatusMessage(const QString& text) { status_.SetMessag
 void Step3CommandHost::ShowBusyPicture(const QString& pictureName) { panel_.ShowBusyPicture(pictureName); }
 void Step3CommandHost::SetProgress(double percent) { panel_.SetBusyProgress(percent); }
 void Step3CommandHost::HideBusyPicture() { panel_.HideBusyPicture(); }
-bool Step3CommandHost::IsCrashProtection() const { return session_.state.parameters.isCrashProtection; }
-void Step3CommandHost::Yield() { QCoreApplication::processEvents(); }
 
 }  // namespace tallowmere

@@ -1,7 +1,6 @@
 #pragma once
 // What the file commands of Step 3 need of the window: the lock around long work (the window's
-// own DisableStep3Commands), the Step 3 panel's busy picture and progress bar, the status line,
-// and the event processing that keeps the window alive during a batch.
+// own DisableStep3Commands), the Step 3 panel's busy picture and progress bar, and the status line.
 
 #include "results/FileCommandHost.h"
 
@@ -10,12 +9,11 @@ namespace tallowmere {
 class frmMain;
 class Step3Panel;
 class Step3StatusPanel;
-struct ScanSession;
 
 class Step3CommandHost final : public FileCommandHost {
 public:
-    Step3CommandHost(frmMain& window, Step3Panel& panel, Step3StatusPanel& status, const ScanSession& session)
-        : window_(window), panel_(panel), status_(status), session_(session)
+    Step3CommandHost(frmMain& window, Step3Panel& panel, Step3StatusPanel& status)
+        : window_(window), panel_(panel), status_(status)
     {
     }
 
@@ -27,14 +25,11 @@ public:
     void ShowBusyPicture(const QString& pictureName) override;
     void SetProgress(double percent) override;
     void HideBusyPicture() override;
-    bool IsCrashProtection() const override;
-    void Yield() override;
 
 private:
     frmMain& window_;
     Step3Panel& panel_;
     Step3StatusPanel& status_;
-    const ScanSession& session_;
 };
 
 }  // namespace tallowmere

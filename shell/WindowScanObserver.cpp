@@ -1,9 +1,11 @@
 #include "shell/WindowScanObserver.h"
 
-#include <QCoreApplication>
 #include <QLocale>
 
 #include "scan/Formatting.h"
+#include "shell/StatusPanels.h"
+#include "shell/Step2Panel.h"
+#include "widgets/JobRunner.h"
 #include "widgets/PathText.h"
 #include "widgets/Prompter.h"
 
@@ -11,9 +13,8 @@ namespace tallowmere {
 
 namespace {
 
-// Captions change at most this often; the window processes its events at most this often.
+// Captions change at most this often.
 constexpr auto kCaptionInterval = std::chrono::milliseconds(80);
-constexpr auto kEventInterval = std::chrono::milliseconds(15);
 
 QString Text(const std::string& text) { return QString::fromStdString(text); }
 QString Number(int64_t value) { return QString::number(value); }
@@ -28,48 +29,54 @@ char LocaleDecimalSeparator()
 }
 
 WindowScanObserver::WindowScanObserver(ScanCaptions captions, Prompter& prompter,
-                                       std::shared_ptr<const ScanSession> session, char decimalSeparator)
-    : captions_(std::move(captions)),
+                                       std::shared_ptr<const ScanSession> session, char decimalSeparator,
+                                       JobContext& context)
+    : captions_(captions),
       prompter_(prompter),
       session_(std::move(session)),
       decimalSeparator_(decimalSeparator),
-      lastFlush_(Clock::now()),
-      lastEvents_()  // the first yield always lets the window process its events
+      context_(context),
+      lastFlush_(Clock::now())
 {
 }
 
+bool WindowScanObserver::IsWindowClosing() const { return session_->isWindowClosing || context_.IsCancelled(); }
+
 void WindowScanObserver::OnFolderEntered(const std::string& folder)
 {
-    // A deep folder's path is long: it becomes a caption only when one is shown.
-    folder_.assign(folder);
-    isFolderPending_ = true;
+    // A deep folder's path is long: it becomes a caption only when one is sent.
+    pending_.folder.assign(folder);
+    pending_.isFolderPending = true;
     FlushWhenDue();
 }
 
 void WindowScanObserver::OnFileCollected(int64_t totalFiles, int64_t elapsedSeconds)
 {
-    totalFiles_ = totalFiles;
-    elapsedSeconds_ = elapsedSeconds;
+    pending_.totalFiles = totalFiles;
+    pending_.elapsedSeconds = elapsedSeconds;
     FlushWhenDue();
 }
 
 void WindowScanObserver::OnListingFailed(const std::string&)
 {
-    Flush();
-    if (IsWindowClosing()) return;
-    prompter_.Information(captions_.window, QStringLiteral("Error!"));
+    Tell(QStringLiteral("Error!"));
 }
 
 void WindowScanObserver::OnScanFailed(const std::string&, int)
 {
+    Tell(QStringLiteral("The search was stopped: too many files are open."));
+}
+
+void WindowScanObserver::Tell(const QString& text)
+{
     Flush();
     if (IsWindowClosing()) return;
-    prompter_.Information(captions_.window, QStringLiteral("The search was stopped: too many files are open."));
+    context_.Call([&prompter = prompter_, window = captions_.window, text] { prompter.Information(window, text); });
 }
 
 void WindowScanObserver::OnElapsed(int64_t elapsedSeconds)
 {
-    elapsedSeconds_ = elapsedSeconds;
+    pending_.elapsedSeconds = elapsedSeconds;
     FlushWhenDue();
 }
 
@@ -82,8 +89,8 @@ void WindowScanObserver::OnComparisonStarted()
 
 void WindowScanObserver::OnComparisonProgress(const ComparisonStats& stats)
 {
-    stats_ = stats;
-    elapsedSeconds_ = stats.elapsedSeconds;
+    pending_.stats = stats;
+    pending_.elapsedSeconds = stats.elapsedSeconds;
     FlushWhenDue();
 }
 
@@ -95,63 +102,71 @@ void WindowScanObserver::OnAborting()
 
 void WindowScanObserver::SetMessage(const QString& message)
 {
-    message_ = message;
-    isFolderPending_ = false;
-}
-
-void WindowScanObserver::Yield()
-{
-    if (IsWindowClosing()) return;
-    const auto now = Clock::now();
-    if (now - lastEvents_ < kEventInterval) return;
-    FlushWhenDue();
-    QCoreApplication::processEvents();
-    lastEvents_ = Clock::now();
+    pending_.message = message;
+    pending_.isFolderPending = false;
 }
 
 bool WindowScanObserver::ConfirmStop()
 {
+    // A window that closes ends the scan without asking.
     if (IsWindowClosing()) return true;
     Flush();
-    return prompter_.Question(captions_.window, QStringLiteral("Do you want to stop the search?"));
+    return context_.Ask([&prompter = prompter_, window = captions_.window] {
+        return prompter.Question(window, QStringLiteral("Do you want to stop the search?"));
+    }, true);
 }
 
 void WindowScanObserver::FlushWhenDue()
 {
-    const auto now = Clock::now();
-    if (now - lastFlush_ < kCaptionInterval) return;
+    if (Clock::now() - lastFlush_ < kCaptionInterval) return;
     Flush();
 }
 
 void WindowScanObserver::Flush()
 {
     lastFlush_ = Clock::now();
-    if (isFolderPending_) {
-        // Paths start with '/', so upper-casing the first character never changes one.
-        message_ = QStringLiteral("Reading folder: ") + PathText(folder_);
-        isFolderPending_ = false;
-    }
-    Step2StatusPanel* status = captions_.picStep2Status;
-    Step2Panel* panel = captions_.picStep2;
-    if (status) {
-        if (message_) status->SetMessage(*message_);
-        if (elapsedSeconds_) status->SetElapsedTime(QStringLiteral("Elapsed Time: ") + Text(FormatDuration(*elapsedSeconds_)));
-        if (stats_) status->SetTimeRemaining(QStringLiteral("Time Remaining: ") + Text(FormatDuration(stats_->remainingSeconds)));
-    }
-    if (panel && totalFiles_) panel->SetTotalFiles(Number(*totalFiles_));
-    if (panel && stats_) {
-        // Space Used keeps its "0 MB" until a group has formed.
-        const QString spaceUsed = stats_->groups == 0
-                                      ? QStringLiteral("0 MB")
-                                      : Text(FormatSize(static_cast<int64_t>(stats_->spaceUsed), decimalSeparator_));
-        panel->SetComparisonFigures(Number(stats_->filesScanned), Number(stats_->duplicates), spaceUsed,
-                                    Number(stats_->groups));
-        panel->SetProgress(stats_->progress);
-    }
-    message_.reset();
-    elapsedSeconds_.reset();
-    totalFiles_.reset();
-    stats_.reset();
+    const bool isAnyPending = pending_.message || pending_.isFolderPending || pending_.elapsedSeconds ||
+                              pending_.totalFiles || pending_.stats;
+    if (!isAnyPending) return;
+    context_.Report([captions = captions_, texts = TextsOf(pending_)] { Show(captions, texts); });
+    // The folder's buffer is kept for the next folder.
+    pending_.message.reset();
+    pending_.isFolderPending = false;
+    pending_.elapsedSeconds.reset();
+    pending_.totalFiles.reset();
+    pending_.stats.reset();
+}
+
+WindowScanObserver::Texts WindowScanObserver::TextsOf(const Pending& pending) const
+{
+    Texts texts;
+    texts.message = pending.message;
+    // Paths start with '/', so upper-casing the first character never changes one.
+    if (pending.isFolderPending) texts.message = QStringLiteral("Reading folder: ") + PathText(pending.folder);
+    if (pending.elapsedSeconds) texts.elapsedTime = QStringLiteral("Elapsed Time: ") + Text(FormatDuration(*pending.elapsedSeconds));
+    if (pending.totalFiles) texts.totalFiles = Number(*pending.totalFiles);
+    if (!pending.stats) return texts;
+    const ComparisonStats& stats = *pending.stats;
+    texts.stats = stats;
+    texts.timeRemaining = QStringLiteral("Time Remaining: ") + Text(FormatDuration(stats.remainingSeconds));
+    // Space Used keeps its "0 MB" until a group has formed.
+    texts.spaceUsed = stats.groups == 0 ? QStringLiteral("0 MB")
+                                        : Text(FormatSize(static_cast<int64_t>(stats.spaceUsed), decimalSeparator_));
+    return texts;
+}
+
+void WindowScanObserver::Show(const ScanCaptions& captions, const Texts& texts)
+{
+    Step2StatusPanel& status = *captions.picStep2Status;
+    Step2Panel& panel = *captions.picStep2;
+    if (texts.message) status.SetMessage(*texts.message);
+    if (texts.elapsedTime) status.SetElapsedTime(*texts.elapsedTime);
+    if (texts.timeRemaining) status.SetTimeRemaining(*texts.timeRemaining);
+    if (texts.totalFiles) panel.SetTotalFiles(*texts.totalFiles);
+    if (!texts.stats) return;
+    const ComparisonStats& stats = *texts.stats;
+    panel.SetComparisonFigures(Number(stats.filesScanned), Number(stats.duplicates), texts.spaceUsed, Number(stats.groups));
+    panel.SetProgress(stats.progress);
 }
 
 }  // namespace tallowmere

@@ -1,9 +1,9 @@
 #pragma once
-// Turns the events of a scan into the captions of Step 2 and its status panel, lets the window
-// process its events while the scan runs, and asks the stop question. Captions are refreshed at
-// a human rate; Flush() writes the exact figures at phase ends.
+// Turns the events of a scan into the captions of Step 2 and its status panel, and asks the stop
+// question. It lives on the scan's worker: captions go to the window's thread as reports of the
+// job, at a human rate (Flush() writes the exact figures at phase ends), and questions are calls
+// that the window's thread answers while the scan waits.
 
-#include <QPointer>
 #include <QString>
 #include <chrono>
 #include <memory>
@@ -11,24 +11,27 @@
 
 #include "scan/ScanObserver.h"
 #include "shell/ScanSession.h"
-#include "shell/StatusPanels.h"
-#include "shell/Step2Panel.h"
+
+class QWidget;
 
 namespace tallowmere {
 
+class JobContext;
 class Prompter;
+class Step2Panel;
+class Step2StatusPanel;
 
-// The controls a scan writes to. Guarded pointers: a control that is gone is never touched.
+// The controls a scan writes to, touched only on the window's thread.
 struct ScanCaptions {
-    QPointer<Step2Panel> picStep2;
-    QPointer<Step2StatusPanel> picStep2Status;
-    QPointer<QWidget> window;
+    Step2Panel* picStep2 = nullptr;
+    Step2StatusPanel* picStep2Status = nullptr;
+    QWidget* window = nullptr;
 };
 
 class WindowScanObserver final : public ScanObserver {
 public:
     WindowScanObserver(ScanCaptions captions, Prompter& prompter, std::shared_ptr<const ScanSession> session,
-                       char decimalSeparator);
+                       char decimalSeparator, JobContext& context);
 
     void OnFolderEntered(const std::string& folder) override;
     void OnFileCollected(int64_t totalFiles, int64_t elapsedSeconds) override;
@@ -38,31 +41,47 @@ public:
     void OnComparisonStarted() override;
     void OnComparisonProgress(const ComparisonStats& stats) override;
     void OnAborting() override;
-    void Yield() override;
     bool ConfirmStop() override;
 
-    // Writes every caption that waits.
+    // Sends every caption that waits.
     void Flush();
 
 private:
     using Clock = std::chrono::steady_clock;
+
+    // What changed since the last report; each is written when set.
+    struct Pending {
+        std::optional<QString> message;
+        std::string folder;  // the folder entered last, shown as "Reading folder: " at the next report
+        bool isFolderPending = false;
+        std::optional<int64_t> elapsedSeconds;
+        std::optional<int64_t> totalFiles;
+        std::optional<ComparisonStats> stats;
+    };
+    // The same as the captions' texts, made on the worker.
+    struct Texts {
+        std::optional<QString> message;
+        std::optional<QString> elapsedTime;
+        std::optional<QString> totalFiles;
+        std::optional<QString> timeRemaining;
+        std::optional<ComparisonStats> stats;
+        QString spaceUsed;
+    };
+    Texts TextsOf(const Pending& pending) const;
+    static void Show(const ScanCaptions& captions, const Texts& texts);
     void FlushWhenDue();
     void SetMessage(const QString& message);  // a message that replaces the folder's
-    bool IsWindowClosing() const { return session_->isWindowClosing || captions_.window.isNull(); }
+    void Tell(const QString& text);           // an information box; the scan waits while it is open
+    bool IsWindowClosing() const;
 
     ScanCaptions captions_;
     Prompter& prompter_;
     std::shared_ptr<const ScanSession> session_;
     char decimalSeparator_;
+    JobContext& context_;
 
-    std::optional<QString> message_;
-    std::string folder_;          // the folder entered last, shown as "Reading folder: " at the next flush
-    bool isFolderPending_ = false;
-    std::optional<int64_t> elapsedSeconds_;
-    std::optional<int64_t> totalFiles_;
-    std::optional<ComparisonStats> stats_;
+    Pending pending_;
     Clock::time_point lastFlush_;
-    Clock::time_point lastEvents_;
 };
 
 // The locale's decimal separator as one character ('.' when it is not a plain ASCII character).

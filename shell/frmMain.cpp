@@ -7,7 +7,6 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
-#include <QPointer>
 #include <QScreen>
 
 #include "results/FileCommandDialogs.h"
@@ -25,6 +24,7 @@
 #include "widgets/Prompter.h"
 #include "widgets/Colours.h"
 #include "widgets/HoverKey.h"
+#include "widgets/ThreadJobRunner.h"
 #include "shell/StatusPanels.h"
 #include "shell/Step2Panel.h"
 #include "shell/Toolbar.h"
@@ -52,8 +52,14 @@ std::string LocalPath(const QString& path) { return QFile::encodeName(path).toSt
 
 }  // namespace
 
-frmMain::frmMain(const QString& configHome, Prompter& prompter, QWidget* parent, FileCommandDialogs* fileDialogs)
-    : QWidget(parent), prompter_(prompter), fileDialogs_(fileDialogs), settingsFolder_(setLogPath(LocalPath(configHome)))
+frmMain::frmMain(const QString& configHome, Prompter& prompter, QWidget* parent, FileCommandDialogs* fileDialogs,
+                 JobRunner* runner)
+    : QWidget(parent),
+      prompter_(prompter),
+      ownRunner_(runner ? nullptr : std::make_unique<ThreadJobRunner>()),
+      runner_(runner ? runner : ownRunner_.get()),
+      fileDialogs_(fileDialogs),
+      settingsFolder_(setLogPath(LocalPath(configHome)))
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Tallowmere"));
@@ -73,9 +79,11 @@ frmMain::frmMain(const QString& configHome, Prompter& prompter, QWidget* parent,
 
 frmMain::~frmMain()
 {
-    // A scan still on the stack below us ends at its next checkpoint and touches nothing of ours.
+    // A scan still running ends at its next checkpoint without asking; nothing of the job reaches
+    // the window afterwards.
     session_->isWindowClosing = true;
     session_->control.isStopRequested = true;
+    runner_->Shutdown();
 }
 
 void frmMain::CreateFrame()
@@ -104,8 +112,8 @@ void frmMain::CreateFileCommands()
         windowDialogs_ = std::make_unique<WindowFileCommandDialogs>(images_, prompter_);
         fileDialogs_ = windowDialogs_.get();
     }
-    commandHost_ = std::make_unique<Step3CommandHost>(*this, *picStep3, picbottomStatus->Step3(), *session_);
-    fileCommands_ = std::make_unique<FileCommands>(picStep3->Model(), prompter_, *fileDialogs_, *commandHost_);
+    commandHost_ = std::make_unique<Step3CommandHost>(*this, *picStep3, picbottomStatus->Step3());
+    fileCommands_ = std::make_unique<FileCommands>(picStep3->Model(), prompter_, *fileDialogs_, *commandHost_, *runner_);
     connect(picStep3, &Step3Panel::fileCommand, this, &frmMain::RunFileCommand);
 }
 
@@ -229,8 +237,8 @@ void frmMain::ShowStep3() { ShowStep(3); }
 
 void frmMain::ShowStep(int step)
 {
-    // Steps switch only when no scan runs: the step buttons are off then, and a stray signal
-    // from the event processing inside the scan must not move the window either.
+    // Steps switch only when no scan runs: the step buttons are off then, and no other caller
+    // may move the window away from the scan either.
     if (session_->isRunning) return;
     currentStep_ = step;
     picToolbar->MarkCurrentStep(step);
@@ -249,18 +257,15 @@ void frmMain::OnStepClicked(int step)
 
 void frmMain::Fix()
 {
-    if (session_->isRunning || picStep3->IsLoading()) return;
+    if (runner_->IsRunning()) return;
     ShowStep3();
     picStep3->RefreshStep3Message();
     DisableStep3Commands();
-    const QPointer<frmMain> self(this);
-    picStep3->LoadResults(session_->state.duplicates, session_->state.parameters);
-    if (!self) return;
-    EnableStep3Commands();
-    if (isCloseDeferred_) {
-        isCloseDeferred_ = false;
-        close();
-    }
+    // No scan can start while the list is built, so the worker reads the scan's list in place.
+    picStep3->LoadResults(session_->state.duplicates, session_->state.parameters, *runner_, [this] {
+        EnableStep3Commands();
+        CloseIfPending();
+    });
 }
 
 void frmMain::DisableStep3Commands()
@@ -297,7 +302,7 @@ void frmMain::Exit()
         RequestStop();
         return;
     }
-    if (picStep3->IsLoading()) return;
+    if (runner_->IsRunning()) return;
     close();
 }
 
@@ -322,7 +327,7 @@ void frmMain::OpenAbout()
 
 void frmMain::OnScanClicked()
 {
-    if (session_->isRunning) return;
+    if (runner_->IsRunning()) return;
     if (picStep1->SearchFolders().empty()) {
         prompter_.Information(this, kNoSearchFolder);
         return;
@@ -352,25 +357,27 @@ void frmMain::RunScanInWindow()
 {
     const ScanSetup setup{picStep1->SearchFolders(), picStep1->ExcludeFolders(), picStep1->IsCheckSubFolders(),
                           picStep1->IncludeText().toStdString(), settingsDialog->Options()};
-    const std::shared_ptr<ScanSession> session = session_;
-    const QPointer<frmMain> self(this);
-    WindowScanObserver observer({picStep2, &picbottomStatus->Step2(), this}, prompter_, session,
-                                LocaleDecimalSeparator());
+    // The option variables take the dialog's options here, as the scan's start does on its own
+    // copy: the settings dialog may change them while the scan runs.
+    ReadScanOptions(setup.options, session_->optionVariables);
+    const ScanCaptions captions{picStep2, &picbottomStatus->Step2(), this};
+    const char decimalSeparator = LocaleDecimalSeparator();
 
     picToolbar->SetStepButtonsEnabled(false);
     mnuSettings->setEnabled(false);
-    session->isRunning = true;
-    RunScan(setup, session->optionVariables, session->state, session->control, observer, session->clock);
-    session->isRunning = false;
-    observer.Flush();
-
-    // The window may have been destroyed while the scan processed events: then nothing is left to show.
-    if (!self) return;
-    EndScan();
-    if (session->isWindowClosing) {
-        session->isWindowClosing = false;
-        close();
-    }
+    session_->isRunning = true;
+    auto scan = [setup, captions, decimalSeparator, &prompter = prompter_, session = session_,
+                       optionVariables = session_->optionVariables](JobContext& context) mutable {
+        WindowScanObserver observer(captions, prompter, session, decimalSeparator, context);
+        RunScan(setup, optionVariables, session->state, session->control, observer, session->clock);
+        observer.Flush();
+    };
+    runner_->Start(std::move(scan), [this] {
+        session_->isRunning = false;
+        session_->isWindowClosing = false;
+        EndScan();
+        CloseIfPending();
+    });
 }
 
 void frmMain::EndScan()
@@ -383,6 +390,13 @@ void frmMain::EndScan()
     status.SetTimeRemaining(QStringLiteral("Time Remaining: 00:00:00"));
     status.SetMessage(isAborted ? QStringLiteral("Search aborted. Click on Rescan to start a new scan.")
                                 : QStringLiteral("Scan completed. Click on Step 3 to fix the duplicates."));
+}
+
+void frmMain::CloseIfPending()
+{
+    if (!isClosePending_) return;
+    isClosePending_ = false;
+    close();
 }
 
 void frmMain::resizeEvent(QResizeEvent*) { LayOutWindow(); }
@@ -417,21 +431,19 @@ void frmMain::LayOutWindow()
 
 void frmMain::closeEvent(QCloseEvent* event)
 {
-    if (session_->isRunning) {
-        // The scan ends at its next checkpoint without asking; the window closes after it.
-        session_->isWindowClosing = true;
-        session_->control.isStopRequested = true;
-        event->ignore();
-        return;
-    }
-    if (picStep3->IsLoading()) {
-        // The list being built is on the stack below us; the window closes when it is done.
-        isCloseDeferred_ = true;
-        event->ignore();
-        return;
-    }
     if (fileCommands_->IsBusy()) {
-        // A file command is on the stack below us: closing now would leave its files half done.
+        // A file command is under way: closing now would leave its files half done.
+        event->ignore();
+        return;
+    }
+    if (runner_->IsRunning()) {
+        // A scan ends at its next checkpoint without asking; a list being built is finished. The
+        // window closes when the job has ended.
+        if (session_->isRunning) {
+            session_->isWindowClosing = true;
+            session_->control.isStopRequested = true;
+        }
+        isClosePending_ = true;
         event->ignore();
         return;
     }

@@ -1,7 +1,8 @@
 #pragma once
 // The main window: toolbar with the step buttons and the menu button, the three step panels, the
 // thin bar and the status bar. Runs the start-up sequence, the main menu, the scan in the window
-// and the exit.
+// and the exit. Long work (the scan, the loading of the list, the file commands' batches) runs on
+// its job runner; the window is never blocked by it.
 
 #include <QString>
 #include <QWidget>
@@ -19,6 +20,7 @@ namespace tallowmere {
 class FileCommandDialogs;
 class FileCommands;
 class HoverKey;
+class JobRunner;
 class Prompter;
 class Step3CommandHost;
 class WindowFileCommandDialogs;
@@ -34,15 +36,18 @@ class frmMain : public QWidget {
 public:
     // configHome: the folder that holds the program's settings folder "Tallowmere".
     // fileDialogs: how the delete and rename dialogs are asked; the real dialogs when null.
+    // runner: where long work runs; a worker thread of the window's own when null.
     frmMain(const QString& configHome, Prompter& prompter, QWidget* parent = nullptr,
-            FileCommandDialogs* fileDialogs = nullptr);
+            FileCommandDialogs* fileDialogs = nullptr, JobRunner* runner = nullptr);
+    // A job still running is ended (a scan at its next checkpoint, without asking) and waited for.
     ~frmMain() override;
 
     void ShowStep1();
     void ShowStep2();
     void ShowStep3();
 
-    // The Fix command: Step 3 shown and filled from the last scan, the commands locked meanwhile.
+    // The Fix command: Step 3 shown and filled from the last scan, the commands locked until the
+    // list is built.
     void Fix();
     void DisableStep3Commands();
     void EnableStep3Commands();
@@ -81,6 +86,7 @@ private:
     void StartScan();
     void RunScanInWindow();
     void EndScan();
+    void CloseIfPending();
     void RequestStop();
     void OpenSettings();
     void OpenAbout();
@@ -88,6 +94,8 @@ private:
     void RunFileCommand(int item);
 
     Prompter& prompter_;
+    std::unique_ptr<JobRunner> ownRunner_;
+    JobRunner* runner_;
     frmImage images_;
     std::unique_ptr<WindowFileCommandDialogs> windowDialogs_;
     FileCommandDialogs* fileDialogs_;
@@ -108,7 +116,7 @@ private:
     frmSettings* settingsDialog;
     HoverKey* hoverKey_;
     int currentStep_ = 1;
-    bool isCloseDeferred_ = false;  // the close box was used while the list was being built
+    bool isClosePending_ = false;  // the close box was used during a scan or the loading of the list
     std::string settingsFolder_;
     std::shared_ptr<ScanSession> session_ = std::make_shared<ScanSession>();
 };

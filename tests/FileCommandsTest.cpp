@@ -21,6 +21,7 @@
 #include "support/ScriptedFileCommands.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempTree.h"
+#include "widgets/InlineJobRunner.h"
 
 using namespace tallowmere;
 using namespace tallowmere::testing;
@@ -49,7 +50,8 @@ struct Bench {
     ScriptedPrompter prompter;
     ScriptedFileCommandDialogs dialogs;
     RecordingHost host;
-    FileCommands commands{model, prompter, dialogs, host};
+    InlineJobRunner runner;
+    FileCommands commands{model, prompter, dialogs, host, runner};
 
     // Loads the list from (path, group) pairs, sizes taken from the files.
     void Load(const std::vector<std::pair<std::string, int64_t>>& files)
@@ -645,7 +647,6 @@ private slots:
         bench.model.MarkManaged(bench.Row(b));
         bench.model.MarkManaged(bench.Row(e));
         bench.prompter.answers = {true};
-        bench.host.isCrashProtection = true;
 
         bench.commands.ExportToClipboard();
 

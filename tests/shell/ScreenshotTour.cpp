@@ -11,7 +11,6 @@
 #include <QTableView>
 #include <QLabel>
 #include <QPainter>
-#include <QTimer>
 #include <cstdio>
 
 #include "setup/frmFormats.h"
@@ -141,8 +140,7 @@ int main(int argc, char** argv)
         QApplication::processEvents();
         Save(*window, "step2-running.png");
     };
-    QTimer::singleShot(0, [&] { Child<PictureButton>(*window, "imgStop")->click(); });
-    window.ClickScan();
+    window.ClickScanMeanwhile([&] { Child<PictureButton>(*window, "imgStop")->click(); });
     QApplication::processEvents();
     Save(*window, "step2-done.png");
 

@@ -17,11 +17,12 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextEdit>
-#include <QTimer>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "results/DeleteMode.h"
@@ -118,12 +119,13 @@ struct Step3 {
 
 QList<bool> AllItems(bool isEnabled) { return QList<bool>(13, isEnabled); }
 
-// A scan of the tree, then the Fix button.
+// A scan of the tree, then the Fix button; returns when the list is built.
 void ScanAndFix(ShellTestWindow& window, const std::string& folder, const QString& include = QStringLiteral("*.JPG;"))
 {
     window.PrepareScan(folder, include);
     window.ClickScan();
     Child<PictureButton>(*window, "imgFix")->click();
+    window.runner.WaitForEnd();
 }
 
 // Qt reads GIF but does not write it: a one-colour GIF, each pixel a literal LZW code of 8 bits,
@@ -276,8 +278,7 @@ private slots:
 
         // A new scan empties Step 3; an aborted one is not offered.
         window.prompter.answers = {true};
-        QTimer::singleShot(0, [&] { Child<PictureButton>(*window, "imgStop")->click(); });
-        window.ClickScan();
+        window.ClickScanMeanwhile([&] { Child<PictureButton>(*window, "imgStop")->click(); });
         QCOMPARE(step3.Rows(), 0);
         Child<PictureButton>(*window, "imgStep3")->click();
         QCOMPARE(step3.Rows(), 0);
@@ -456,6 +457,119 @@ private slots:
         QVERIFY(menu.isVisible());
         QVERIFY(step3.Item("mnuDeleteFile").isEnabled());
         menu.hide();
+    }
+
+    // Fix builds the list on the window's worker: meanwhile the list is hidden behind its busy
+    // picture and the commands are locked; closing then lets the list finish and closes after it.
+    void theListIsBuiltOffTheWindowsThread_data()
+    {
+        QTest::addColumn<bool>("isClosed");
+        QTest::newRow("left open") << false;
+        QTest::newRow("closed meanwhile") << true;
+    }
+    void theListIsBuiltOffTheWindowsThread()
+    {
+        QFETCH(bool, isClosed);
+        ShellTestWindow window(RunnerKind::Thread);
+        TempTree tree;
+        window.PrepareScan(ThreeGroups(tree));
+        window.ClickScan();
+        QSignalSpy unloaded(window.window.get(), &frmMain::unloaded);
+        const Step3 step3{window};
+
+        window.runner.Hold();
+        Child<PictureButton>(*window, "imgFix")->click();
+        QVERIFY(window.runner.IsRunning());
+        QVERIFY(step3.List().isHidden());
+        QVERIFY(!Child<QLabel>(*window, "imgCreatingList")->isHidden());
+        QVERIFY(!Child<QProgressBar>(*window, "ProgressBarList")->isHidden());
+        QCOMPARE(step3.Message(), QStringLiteral("Creating list. Please wait..."));
+        QCOMPARE(step3.Enabled(), AllItems(false));
+        QVERIFY(!Child<PictureButton>(*window, "imgStep1")->isEnabled());
+        if (isClosed) window->close();
+        QVERIFY(window->isVisible());
+        window.runner.Release();
+        QVERIFY(window.runner.WaitForEnd());
+
+        QCOMPARE(step3.Names(), (QStringList{"alpha.jpg", "zeta.jpg", "y.jpg", "x.jpg", "1.jpg", "2.jpg", "3.jpg"}));
+        QCOMPARE(step3.Message(), Summary(8, 7, 2000 + 4000 + 9000, 4, 1000 + 2000 + 6000));
+        QCOMPARE(window->isVisible(), !isClosed);
+        QCOMPARE(unloaded.count(), isClosed ? 1 : 0);
+        if (isClosed) return;
+        QVERIFY(!step3.List().isHidden());
+        QVERIFY(Child<QProgressBar>(*window, "ProgressBarList")->isHidden());
+        QVERIFY(Child<PictureButton>(*window, "imgStep1")->isEnabled());
+        QVERIFY(step3.Item("mnuExit").isEnabled());
+    }
+
+    // A batch works on the window's worker: the list hidden behind its busy picture and the
+    // commands locked meanwhile, closing refused (its files would be left half done), and the
+    // rows marked and the one message shown when it ends.
+    void aBatchRunsOffTheWindowsThreadAndCannotBeClosedAway()
+    {
+        ShellTestWindow window(RunnerKind::Thread);
+        TempTree tree;
+        ScanAndFix(window, ThreeGroups(tree));
+        const Step3 step3{window};
+        QSignalSpy unloaded(window.window.get(), &frmMain::unloaded);
+        std::vector<std::string> ticked;
+        for (int n = 0; n < step3.Rows(); ++n) {
+            if (step3.IsTicked(n)) ticked.push_back(step3.Row(n).fullPath);
+        }
+
+        window.runner.Hold();
+        window.fileDialogs.deleteModes.push_back(DeleteMode::Permanent);
+        step3.Item("mnuDeleteSelectedFiles").trigger();
+        QVERIFY(window.runner.IsRunning());
+        QVERIFY(step3.List().isHidden());
+        QVERIFY(!Child<QLabel>(*window, "imgDeletingFiles")->isHidden());
+        QCOMPARE(step3.Enabled(), AllItems(false));
+        QVERIFY(!step3.Item("mnuExit").isEnabled());
+        window->close();
+        window.runner.Release();
+        QVERIFY(window.runner.WaitForEnd());
+
+        QVERIFY(window->isVisible());
+        QCOMPARE(unloaded.count(), 0);
+        for (const std::string& path : ticked) QVERIFY2(!std::filesystem::exists(path), path.c_str());
+        for (int n = 0; n < step3.Rows(); ++n) {
+            const bool wasTicked = std::find(ticked.begin(), ticked.end(), step3.Row(n).fullPath) != ticked.end();
+            QCOMPARE(step3.Row(n).isManaged, wasTicked);
+        }
+        QCOMPARE(window.prompter.informations, QStringList{QStringLiteral("File successfully deleted!")});
+        QVERIFY(!step3.List().isHidden());
+        QVERIFY(Child<QLabel>(*window, "imgDeletingFiles")->isHidden());
+        QCOMPARE(step3.Enabled(), AllItems(true));
+        QCOMPARE(step3.Message(), Summary(8, 7, 3000 + 2000 + 1000, 0, 0));
+    }
+
+    // The export's text is built and its file written on the window's worker; the save dialog and
+    // the messages stay on the window's thread, the commands locked until the end.
+    void theExportIsWrittenOffTheWindowsThread()
+    {
+        ShellTestWindow window(RunnerKind::Thread);
+        TempTree tree;
+        ScanAndFix(window, ThreeGroups(tree));
+        const Step3 step3{window};
+        const QString summary = step3.Message();
+        const std::string exported = tree.Path("list.txt");
+        window.prompter.saveNames.push_back(QString::fromStdString(exported));
+
+        step3.Item("mnuExportTxt").trigger();
+        QVERIFY(window.runner.IsRunning());
+        QVERIFY(!step3.Item("mnuExit").isEnabled());
+        QVERIFY(window.runner.WaitForEnd());
+
+        const QString saved = QStringLiteral("Duplicate files list saved succesfully to: ") + QString::fromStdString(exported);
+        QCOMPARE(window.prompter.notices, QStringList{saved});
+        QCOMPARE(window.prompter.pickerTitles.last(), QStringLiteral("Export Duplicate List"));
+        std::ifstream file(exported, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        QVERIFY(text.rfind("\r\nDuplicate Group: 0;     File size: ", 0) == 0);
+        QCOMPARE(std::count(text.begin(), text.end(), '\n'), 7 + 3 + 2 + 1);
+        QCOMPARE(step3.Message(), summary);
+        QVERIFY(step3.Item("mnuExit").isEnabled());
+        QCOMPARE(step3.Enabled(), AllItems(true));
     }
 
     void longWorkLocksTheCommands()

@@ -1,5 +1,7 @@
 // The scan in the window: from the Scan button to the end state of Step 2, with Stop, Exit and
-// closing the window while the scan runs.
+// closing the window while the scan runs. Most tests run the scan on the window's worker thread,
+// as in the program; what a test does "while the scan runs" happens after the scan started and
+// before its first checkpoint.
 
 #include <QAction>
 #include <QLabel>
@@ -7,8 +9,7 @@
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
-#include <functional>
+#include <QThread>
 
 #include "scan/Formatting.h"
 #include "widgets/PictureButton.h"
@@ -46,9 +47,6 @@ std::string ManyFolders(const TempTree& tree)
     return tree.Folder("many");
 }
 
-// Runs the action at the scan's first chance to process window events.
-void WhenScanYields(std::function<void()> action) { QTimer::singleShot(0, std::move(action)); }
-
 void CheckEndState(const frmMain& window, bool isAborted)
 {
     const Step2Panel& step2 = *Child<Step2Panel>(window, "picStep2");
@@ -73,7 +71,7 @@ class WindowScanTest : public QObject {
 private slots:
     void completedScanShowsItsFigures()
     {
-        ShellTestWindow window;
+        ShellTestWindow window(RunnerKind::Thread);
         TempTree tree;
         window.PrepareScan(PhotoTree(tree));
         window.ClickScan();
@@ -95,7 +93,7 @@ private slots:
 
     void secondScanStartsFromZero()
     {
-        ShellTestWindow window;
+        ShellTestWindow window(RunnerKind::Thread);
         TempTree tree;
         window.PrepareScan(PhotoTree(tree));
         window.ClickScan();
@@ -115,8 +113,7 @@ private slots:
             QCOMPARE(Child<QLabel>(step2, "lblDuplicateGroup")->text(), QStringLiteral("0"));
             QCOMPARE(step2.Progress(), 0.0);
         };
-        WhenScanYields([&] { Child<PictureButton>(*window, "imgStop")->click(); });
-        window.ClickScan();
+        window.ClickScanMeanwhile([&] { Child<PictureButton>(*window, "imgStop")->click(); });
         QCOMPARE(window.prompter.questions.size(), 1);
         CheckEndState(*window, false);
         QCOMPARE(Child<QLabel>(*window, "lblDuplicates")->text(), QStringLiteral("4"));
@@ -124,7 +121,7 @@ private slots:
 
     void stopThenNoLetsTheScanGoOn()
     {
-        ShellTestWindow window;
+        ShellTestWindow window(RunnerKind::Thread);
         TempTree tree;
         window.PrepareScan(ManyFolders(tree));
         bool isSettingsEnabledBeforeStop = true;
@@ -132,12 +129,11 @@ private slots:
         window.prompter.answers = {false};
         window.prompter.onQuestion = [&](const QString&) { isSettingsEnabledAtQuestion = Child<QAction>(*window, "mnuSettings")->isEnabled(); };
         // Pressed twice before the next checkpoint: one question.
-        WhenScanYields([&] {
+        window.ClickScanMeanwhile([&] {
             isSettingsEnabledBeforeStop = Child<QAction>(*window, "mnuSettings")->isEnabled();
             Child<PictureButton>(*window, "imgStop")->click();
             Child<PictureButton>(*window, "imgStop")->click();
         });
-        window.ClickScan();
 
         QCOMPARE(window.prompter.questions, QStringList{QStringLiteral("Do you want to stop the search?")});
         QVERIFY(!isSettingsEnabledBeforeStop);
@@ -170,12 +166,11 @@ private slots:
 
     void stopThenYesAbortsTheScan()
     {
-        ShellTestWindow window;
+        ShellTestWindow window(RunnerKind::Thread);
         TempTree tree;
         window.PrepareScan(ManyFolders(tree));
         window.prompter.answers = {true};
-        WhenScanYields([&] { QTest::keyClick(Child<PictureButton>(*window, "imgStop"), Qt::Key_Space); });
-        window.ClickScan();
+        window.ClickScanMeanwhile([&] { QTest::keyClick(Child<PictureButton>(*window, "imgStop"), Qt::Key_Space); });
 
         QCOMPARE(window.prompter.questions.size(), 1);
         CheckEndState(*window, true);
@@ -188,17 +183,16 @@ private slots:
 
     void runningScanIgnoresStepsAndASecondScan()
     {
-        ShellTestWindow window;
+        ShellTestWindow window(RunnerKind::Thread);
         TempTree tree;
         window.PrepareScan(ManyFolders(tree));
         bool isStep2StillShown = false;
-        WhenScanYields([&] {
+        window.ClickScanMeanwhile([&] {
             Child<PictureButton>(*window, "imgStep1")->click();
             window->ShowStep3();
             emit Child<Step1Panel>(*window, "picStep1")->scanClicked();
             isStep2StillShown = !Child<Step2Panel>(*window, "picStep2")->isHidden() && Child<Step1Panel>(*window, "picStep1")->isHidden() && Child<QWidget>(*window, "picStep3")->isHidden();
         });
-        window.ClickScan();
 
         QVERIFY(isStep2StillShown);
         QVERIFY(window.prompter.informations.isEmpty());
@@ -216,13 +210,12 @@ private slots:
     void exitDuringScanAsksInsteadOfClosing()
     {
         QFETCH(bool, answer);
-        ShellTestWindow window;
+        ShellTestWindow window(RunnerKind::Thread);
         TempTree tree;
         window.PrepareScan(ManyFolders(tree));
         window.prompter.answers = {answer};
         QSignalSpy unloaded(window.window.get(), &frmMain::unloaded);
-        WhenScanYields([&] { Child<QAction>(*window, "mnuExit")->trigger(); });
-        window.ClickScan();
+        window.ClickScanMeanwhile([&] { Child<QAction>(*window, "mnuExit")->trigger(); });
 
         QCOMPARE(window.prompter.questions, QStringList{QStringLiteral("Do you want to stop the search?")});
         QVERIFY(window->isVisible());
@@ -232,16 +225,15 @@ private slots:
 
     void closingDuringScanEndsItWithoutAsking()
     {
-        ShellTestWindow window;
+        ShellTestWindow window(RunnerKind::Thread);
         TempTree tree;
         window.PrepareScan(ManyFolders(tree));
         QSignalSpy unloaded(window.window.get(), &frmMain::unloaded);
         bool isStillVisibleAfterClose = false;
-        WhenScanYields([&] {
+        window.ClickScanMeanwhile([&] {
             window->close();
             isStillVisibleAfterClose = window->isVisible();
         });
-        window.ClickScan();
 
         QVERIFY(window.prompter.questions.isEmpty());
         QVERIFY(isStillVisibleAfterClose);  // it waits for the scan to unwind
@@ -252,19 +244,92 @@ private slots:
 
     void destroyingTheWindowDuringScanTouchesNothing()
     {
-        ShellTestWindow window;
+        ShellTestWindow window(RunnerKind::Thread);
         TempTree tree;
         window.PrepareScan(ManyFolders(tree));
-        WhenScanYields([&] { window.window.reset(); });
-        QAbstractButton* scan = window.Button("imgScan");
-        scan->click();
+        window.ClickScanMeanwhile([&] { window.window.reset(); });
         QVERIFY(!window.window);
+        QVERIFY(window.prompter.questions.isEmpty());
+    }
+
+    // The Scan button is back at once: the scan works on its own thread while the window takes
+    // the next click (Stop) and the scan still ends as it would.
+    void theWindowAnswersWhileTheScanWorks()
+    {
+        ShellTestWindow window(RunnerKind::Thread);
+        TempTree tree;
+        window.PrepareScan(ManyFolders(tree));
+        window.prompter.answers = {false};
+        window.Button("imgScan")->click();
+        QVERIFY(window->IsScanRunning());
+        QVERIFY(!Child<PictureButton>(*window, "imgStop")->isHidden());
+        Child<PictureButton>(*window, "imgStop")->click();
+        QVERIFY(Child<QAction>(*window, "mnuSettings")->isEnabled());
+        QVERIFY(window.runner.WaitForEnd());
+        QVERIFY(window.prompter.questions.size() <= 1);  // the scan may have passed its last checkpoint
+        CheckEndState(*window, false);
+        QCOMPARE(Child<QLabel>(*window, "lblTotalFiles")->text(), QStringLiteral("31"));
+    }
+
+    // The scan waits on its thread while the window's thread asks; the window shows the scan's
+    // captions up to the question.
+    void theStopQuestionIsAskedOnTheWindowsThread()
+    {
+        ShellTestWindow window(RunnerKind::Thread);
+        TempTree tree;
+        window.PrepareScan(ManyFolders(tree));
+        window.prompter.answers = {true};
+        bool isOnTheWindowsThread = false;
+        bool isScanRunning = false;
+        window.prompter.onQuestion = [&](const QString&) {
+            isOnTheWindowsThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+            isScanRunning = window->IsScanRunning();
+        };
+        window.ClickScanMeanwhile([&] { Child<PictureButton>(*window, "imgStop")->click(); });
+        QVERIFY(isOnTheWindowsThread);
+        QVERIFY(isScanRunning);
+        CheckEndState(*window, true);
+    }
+
+    // Closed while the scan works on its thread, wherever it is: no question, and the window
+    // closes when the scan's end has come back.
+    void closingWhileTheScanWorksClosesAtItsEnd()
+    {
+        ShellTestWindow window(RunnerKind::Thread);
+        TempTree tree;
+        window.PrepareScan(ManyFolders(tree));
+        QSignalSpy unloaded(window.window.get(), &frmMain::unloaded);
+        window.Button("imgScan")->click();
+        window->close();
+        QVERIFY(window->isVisible());
+        QCOMPARE(unloaded.count(), 0);
+        QVERIFY(window.runner.WaitForEnd());
+        QVERIFY(window.prompter.questions.isEmpty());
+        QVERIFY(!window->isVisible());
+        QCOMPARE(unloaded.count(), 1);
+    }
+
+    // The window goes away while its scan waits for the stop question (or is on its way to it):
+    // the question is never asked and the scan ends without touching the window.
+    void destroyingTheWindowWhileItsScanWaitsForAnAnswer()
+    {
+        ShellTestWindow window(RunnerKind::Thread);
+        TempTree tree;
+        window.PrepareScan(ManyFolders(tree));
+        window.runner.Hold();
+        window.Button("imgScan")->click();
+        Child<PictureButton>(*window, "imgStop")->click();
+        window.runner.Release();
+        QThread::msleep(50);  // the scan reaches its first checkpoint and waits for the window's thread
+        window.window.reset();
+        QVERIFY(!window.runner.IsRunning());
+        QTest::qWait(20);
         QVERIFY(window.prompter.questions.isEmpty());
     }
 
     void scanWithoutMatchingFileCompletes()
     {
-        ShellTestWindow window;
+        ShellTestWindow window(RunnerKind::Thread);
         TempTree tree;
         tree.File("empty/readme.txt", "text");
         window.PrepareScan(tree.Folder("empty"));
@@ -276,7 +341,7 @@ private slots:
 
     void spaceUsedReadsZeroMegabytesUntilAGroupForms()
     {
-        ShellTestWindow window;
+        ShellTestWindow window(RunnerKind::Thread);
         TempTree tree;
         tree.File("photos/a.jpg", std::string(3000, 'a'));
         tree.File("photos/b.jpg", std::string(3000, 'b'));

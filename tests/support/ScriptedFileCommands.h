@@ -5,7 +5,6 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -49,9 +48,6 @@ public:
     QStringList calls;
     QStringList statusMessages;
     std::vector<double> progress;
-    int yields = 0;
-    bool isCrashProtection = false;
-    std::function<void()> onYield;
 
     QWidget* DialogParent() override { return nullptr; }
     void DisableStep3Commands() override { calls << QStringLiteral("Disable"); }
@@ -61,12 +57,6 @@ public:
     void ShowBusyPicture(const QString& pictureName) override { calls << QStringLiteral("Busy ") + pictureName; }
     void SetProgress(double percent) override { progress.push_back(percent); }
     void HideBusyPicture() override { calls << QStringLiteral("Hide"); }
-    bool IsCrashProtection() const override { return isCrashProtection; }
-    void Yield() override
-    {
-        ++yields;
-        if (onYield) onYield();
-    }
 };
 
 }  // namespace tallowmere::testing

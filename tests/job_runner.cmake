@@ -1,0 +1,2 @@
+# The job runner that keeps long work off the window's thread, with its inline form for tests.
+tallowmere_gui_test(JobRunnerTest JobRunnerTest.cpp)
