@@ -13,14 +13,21 @@ namespace tallowmere::testing {
 
 class StopWatchdog {
 public:
+    // Under the sanitizers a thread's start and end need file descriptors, which a test may take
+    // away meanwhile: the watchdog's thread has started when this returns, and ends only with it.
     StopWatchdog(ScanControl& control, std::chrono::milliseconds after)
         : thread_([this, &control, after] {
               std::unique_lock lock(mutex_);
-              if (ended_.wait_for(lock, after, [this] { return isEnded_; })) return;
+              isRunning_ = true;
+              changed_.notify_all();
+              if (changed_.wait_for(lock, after, [this] { return isEnded_; })) return;
               hasRung_ = true;
               control.isStopRequested = true;
+              changed_.wait(lock, [this] { return isEnded_; });
           })
     {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return isRunning_; });
     }
     ~StopWatchdog()
     {
@@ -28,7 +35,7 @@ public:
             const std::lock_guard lock(mutex_);
             isEnded_ = true;
         }
-        ended_.notify_all();
+        changed_.notify_all();
         thread_.join();
     }
     StopWatchdog(const StopWatchdog&) = delete;
@@ -42,7 +49,8 @@ public:
 
 private:
     mutable std::mutex mutex_;
-    std::condition_variable ended_;
+    std::condition_variable changed_;
+    bool isRunning_ = false;
     bool isEnded_ = false;
     bool hasRung_ = false;
     std::thread thread_;  // last: starts once the rest is in place
