@@ -117,8 +117,8 @@ void PrintText(const ScanState& state, const std::vector<std::size_t>& order, Ou
     std::vector<DuplicateListRow> rows;
     rows.reserve(order.size());
     for (const std::size_t k : order) {
-        const DuplicateEntry& e = state.DuplicateList[k];
-        rows.push_back(DuplicateListRow{std::to_string(e.lngGroup), FormatSize(static_cast<int64_t>(e.sngSize)), e.strPath});
+        const DuplicateEntry& e = state.duplicates[k];
+        rows.push_back(DuplicateListRow{std::to_string(e.group), FormatSize(static_cast<int64_t>(e.size)), e.path});
     }
     if (rows.empty()) return;
     out << BuildDuplicateListText(rows, "\n") << "\n";
@@ -130,16 +130,16 @@ void PrintJson(const ScanState& state, const std::vector<std::size_t>& order, co
     out << "{\"groups\": [";
     int64_t current = -1;
     for (std::size_t r = 0; r < order.size(); ++r) {
-        const DuplicateEntry& e = state.DuplicateList[order[r]];
-        if (e.lngGroup != current) {
+        const DuplicateEntry& e = state.duplicates[order[r]];
+        if (e.group != current) {
             if (current >= 0) out << "]},";
-            current = e.lngGroup;
-            out << "\n  {\"group\": " << e.lngGroup << ", \"size\": " << e.sngSize
-                << ", \"size_text\": " << JsonString(FormatSize(static_cast<int64_t>(e.sngSize))) << ", \"files\": [";
+            current = e.group;
+            out << "\n  {\"group\": " << e.group << ", \"size\": " << e.size
+                << ", \"size_text\": " << JsonString(FormatSize(static_cast<int64_t>(e.size))) << ", \"files\": [";
         } else {
             out << ", ";
         }
-        out << JsonString(e.strPath);
+        out << JsonString(e.path);
     }
     if (current >= 0) out << "]}\n";
     out << "], \"files_scanned\": " << totals.totalFiles << ", \"duplicates\": " << totals.duplicates
@@ -307,7 +307,7 @@ int main(int argc, char** argv)
         return 130;
     }
 
-    const std::vector<std::size_t> order = OrderDuplicateList(state.DuplicateList);
+    const std::vector<std::size_t> order = OrderDuplicateList(state.duplicates);
     observer.Mark("order");
     OutputStream out(STDOUT_FILENO);
     if (command->isJson) {

@@ -133,7 +133,7 @@ ResultList MakeList(const std::string& root)
         entries.push_back({path, 4096, group});
     }
     ResultList list = BuildResultList(entries);
-    for (ResultRow& row : list.rows) row.isChecked = row.strFullPath.compare(0, root.size(), root) == 0;
+    for (ResultRow& row : list.rows) row.isChecked = row.fullPath.compare(0, root.size(), root) == 0;
     return list;
 }
 

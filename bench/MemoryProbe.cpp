@@ -1,10 +1,10 @@
 // tallowmere-memprobe: peak memory of the engine's lists for a million collected files.
 //   tallowmere-memprobe [--files N] [--grouped PERCENT] [TREE]
-// Without TREE it fills FileList with N entries of realistic ~80-byte paths the way the walk
+// Without TREE it fills files with N entries of realistic ~80-byte paths the way the walk
 // appends them, orders them, runs the comparison over them and prints the peak resident memory
 // after each step. The files do not exist, so every pair of non-empty files is unequal after one
 // failed open; the empty ones (PERCENT of them, default 30, zero-byte option on) form one group,
-// so DuplicateList and the results order are filled as in a scan with many duplicates.
+// so duplicates and the results order are filled as in a scan with many duplicates.
 // With TREE it runs a whole scan of that folder and prints the peak afterwards.
 
 #include <cstdio>
@@ -47,13 +47,13 @@ int ProbeLists(int64_t count, int64_t groupedPercent)
     for (int64_t i = 0; i < count; ++i) {
         const bool empty = i % 100 < groupedPercent;
         files.push_back({RealisticPath(i), empty ? 0 : 1024 + random.Below(50000) * 37});
-        pathBytes += files.back().strPath.size();
+        pathBytes += files.back().path.size();
     }
     std::printf("average path length %.1f bytes\n", static_cast<double>(pathBytes) / static_cast<double>(count));
-    Report("FileList filled", files.size());
+    Report("files filled", files.size());
 
     ScanParameters parameters;
-    parameters.intAccuracy = kAccuracyHigh;
+    parameters.accuracy = kAccuracyHigh;
     parameters.isCrashProtection = false;
     parameters.isSearchZeroByte = true;
     ScanControl control;
@@ -86,8 +86,8 @@ int ProbeTree(const std::string& tree)
     ScanObserver observer;
     ScanClock clock;
     RunScan(setup, optionVariables, state, control, observer, clock);
-    Report("after RunScan (FileList)", state.FileList.size());
-    std::printf("%zu files in groups\n", state.DuplicateList.size());
+    Report("after RunScan (files)", state.files.size());
+    std::printf("%zu files in groups\n", state.duplicates.size());
     return 0;
 }
 

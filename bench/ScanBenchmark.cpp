@@ -161,7 +161,7 @@ void BM_FindDuplicates(benchmark::State& state)
         clock.Start();
         state.ResumeTiming();
         FindDuplicates(files, parameters, control, observer, clock, duplicates);
-        groups = duplicates.empty() ? 0 : duplicates.back().lngGroup + 1;
+        groups = duplicates.empty() ? 0 : duplicates.back().group + 1;
     }
     SetCounters(state, static_cast<int64_t>(collected.size()), "files/s");
     state.counters["groups"] = static_cast<double>(groups);
@@ -184,7 +184,7 @@ ScanState ScanOnce(const std::string& folder, int accuracy)
     return scan;
 }
 
-int64_t GroupCount(const ScanState& scan) { return scan.DuplicateList.empty() ? 0 : scan.DuplicateList.back().lngGroup + 1; }
+int64_t GroupCount(const ScanState& scan) { return scan.duplicates.empty() ? 0 : scan.duplicates.back().group + 1; }
 
 void BM_RunScan(benchmark::State& state)
 {
@@ -193,7 +193,7 @@ void BM_RunScan(benchmark::State& state)
     int64_t groups = 0;
     for (auto _ : state) {
         const ScanState scan = ScanOnce(TreePath(), accuracy);
-        collected = static_cast<int64_t>(scan.FileList.size());
+        collected = static_cast<int64_t>(scan.files.size());
         groups = GroupCount(scan);
     }
     SetCounters(state, collected, "files/s");

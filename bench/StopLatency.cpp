@@ -129,7 +129,7 @@ void MeasureComparison(const char* name, const std::vector<FileEntry>& collected
 {
     std::vector<FileEntry> files = collected;
     ScanParameters parameters;
-    parameters.intAccuracy = kAccuracyHigh;
+    parameters.accuracy = kAccuracyHigh;
     parameters.isCrashProtection = false;
     ScanControl control;
     StopTimer timer(control, delay);

@@ -7,9 +7,9 @@ namespace {
 // The end of the group that starts at or runs through position.
 std::size_t GroupEnd(const ResultList& list, std::size_t position)
 {
-    const int64_t group = list.rows[position].lngGroup;
+    const int64_t group = list.rows[position].group;
     std::size_t end = position + 1;
-    while (end < list.rows.size() && list.rows[end].lngGroup == group) ++end;
+    while (end < list.rows.size() && list.rows[end].group == group) ++end;
     return end;
 }
 
@@ -62,9 +62,9 @@ void RepaintBands(ResultList& list)
     int64_t group = 0;
     BandColour band = BandColour::Blue;
     for (ResultRow& row : list.rows) {
-        if (!hasGroup || row.lngGroup != group) {
+        if (!hasGroup || row.group != group) {
             hasGroup = true;
-            group = row.lngGroup;
+            group = row.group;
             band = band == BandColour::Blue ? BandColour::White : BandColour::Blue;
         }
         row.visibleBand = band;

@@ -12,9 +12,9 @@ std::optional<DeleteMode> WindowFileCommandDialogs::AskDeleteMode(QWidget* paren
     return dialog.Mode();
 }
 
-std::optional<QString> WindowFileCommandDialogs::AskNewName(QWidget* parent, const QString& strOldName)
+std::optional<QString> WindowFileCommandDialogs::AskNewName(QWidget* parent, const QString& oldName)
 {
-    frmRename dialog(images_, prompter_, strOldName, parent);
+    frmRename dialog(images_, prompter_, oldName, parent);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return dialog.TypedName();
 }

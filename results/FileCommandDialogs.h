@@ -20,7 +20,7 @@ public:
     // frmDelete: the way chosen with Yes; nothing for No or the close box.
     virtual std::optional<DeleteMode> AskDeleteMode(QWidget* parent) = 0;
     // frmRename: the new name as typed (not empty, not the old name) with Yes; nothing otherwise.
-    virtual std::optional<QString> AskNewName(QWidget* parent, const QString& strOldName) = 0;
+    virtual std::optional<QString> AskNewName(QWidget* parent, const QString& oldName) = 0;
 };
 
 // The real dialogs, each made anew for every opening and modal over parent.
@@ -29,7 +29,7 @@ public:
     WindowFileCommandDialogs(const frmImage& images, Prompter& prompter) : images_(images), prompter_(prompter) {}
 
     std::optional<DeleteMode> AskDeleteMode(QWidget* parent) override;
-    std::optional<QString> AskNewName(QWidget* parent, const QString& strOldName) override;
+    std::optional<QString> AskNewName(QWidget* parent, const QString& oldName) override;
 
 private:
     const frmImage& images_;

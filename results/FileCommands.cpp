@@ -136,7 +136,7 @@ std::vector<DuplicateListRow> DuplicateListRows(const ResultList& list)
     std::vector<DuplicateListRow> rows;
     rows.reserve(list.rows.size());
     for (const ResultRow& row : list.rows) {
-        rows.push_back({std::to_string(row.lngGroup), row.strSize, row.strFullPath});
+        rows.push_back({std::to_string(row.group), row.sizeText, row.fullPath});
     }
     return rows;
 }
@@ -145,9 +145,9 @@ std::vector<DuplicateListRow> DuplicateListRows(const ResultList& list)
 
 ScannedFile ScannedFileOf(const ResultRow& row, bool isRemoving)
 {
-    ScannedFile file{row.strFullPath, row.sngSize, std::nullopt, row.intRootLength};
+    ScannedFile file{row.fullPath, row.size, std::nullopt, row.rootLength};
     if (!isRemoving) return file;
-    if (row.lngModified != 0) file.modifiedNs = row.lngModified;
+    if (row.modifiedNs != 0) file.modifiedNs = row.modifiedNs;
     file.identity = row.identity;
     return file;
 }
@@ -252,11 +252,11 @@ ScanMatch FileCommands::MatchScanOf(ScannedFile& file, std::size_t position,
     const ResultList& list = model_.List();
     const GroupMembers members = [&] {
         const std::vector<ResultRow>& rows = list.rows;
-        const int64_t group = rows[position].lngGroup;
+        const int64_t group = rows[position].group;
         std::size_t begin = position;
-        while (begin > 0 && rows[begin - 1].lngGroup == group) --begin;
+        while (begin > 0 && rows[begin - 1].group == group) --begin;
         std::size_t end = position + 1;
-        while (end < rows.size() && rows[end].lngGroup == group) ++end;
+        while (end < rows.size() && rows[end].group == group) ++end;
         std::vector<ScannedFile> staying;
         std::vector<ScannedFile> leaving;
         for (std::size_t p = begin; p < end; ++p) {
@@ -267,7 +267,7 @@ ScanMatch FileCommands::MatchScanOf(ScannedFile& file, std::size_t position,
         staying.insert(staying.end(), std::make_move_iterator(leaving.begin()), std::make_move_iterator(leaving.end()));
         return staying;
     };
-    return MatchScan(file, members, list.intAccuracy);
+    return MatchScan(file, members, list.accuracy);
 }
 
 bool FileCommands::MarkSucceeded(const std::vector<std::size_t>& positions, const std::vector<FileOutcome>& outcomes)
@@ -286,7 +286,7 @@ bool FileCommands::MarkSucceeded(const std::vector<std::size_t>& positions, cons
 bool FileCommands::IsStillRow(std::size_t position, const ScannedFile& file) const
 {
     const std::vector<ResultRow>& rows = model_.List().rows;
-    return position < rows.size() && rows[position].strFullPath == file.path;
+    return position < rows.size() && rows[position].fullPath == file.path;
 }
 
 // Files that changed while the command ran, and sources a move could not take from their folder.
@@ -456,9 +456,9 @@ void FileCommands::RenameThisFile()
     const ResultRow& row = model_.List().rows[*position];
     const std::string fileName(row.FileName());
     const ScannedFile file = ScannedFileOf(row, false);
-    const QString strOldName = TextOf(GetBaseName(fileName));
-    const std::optional<QString> typed = dialogs_.AskNewName(host_.DialogParent(), strOldName);
-    const bool isNewName = typed && CheckRenameText(*typed, strOldName) == RenameCheck::NewName;
+    const QString oldName = TextOf(GetBaseName(fileName));
+    const std::optional<QString> typed = dialogs_.AskNewName(host_.DialogParent(), oldName);
+    const bool isNewName = typed && CheckRenameText(*typed, oldName) == RenameCheck::NewName;
     if (isNewName && IsStillRow(*position, file)) {
         const std::string newName = RenamedFileName(fileName, QFile::encodeName(*typed).toStdString());
         if (RenameFile(file, newName).Succeeded()) {

@@ -11,16 +11,16 @@ namespace {
 ResultRow MakeRow(const DuplicateEntry& entry, char decimalSeparator)
 {
     ResultRow row;
-    row.strFullPath = entry.strPath;
-    const std::size_t slash = entry.strPath.rfind('/');
+    row.fullPath = entry.path;
+    const std::size_t slash = entry.path.rfind('/');
     row.nameStart = slash == std::string::npos ? 0 : slash + 1;
-    row.sngSize = entry.sngSize;
-    row.strSize = FormatSize(static_cast<int64_t>(entry.sngSize), decimalSeparator);
-    row.lngGroup = entry.lngGroup;
-    row.lngModified = entry.lngModified;
-    row.intRootLength = entry.intRootLength;
+    row.size = entry.size;
+    row.sizeText = FormatSize(static_cast<int64_t>(entry.size), decimalSeparator);
+    row.group = entry.group;
+    row.modifiedNs = entry.modifiedNs;
+    row.rootLength = entry.rootLength;
     row.identity = entry.identity;
-    row.visibleBand = GroupRowColour(entry.lngGroup);
+    row.visibleBand = GroupRowColour(entry.group);
     row.dataBand = row.visibleBand;
     return row;
 }
@@ -44,18 +44,18 @@ private:
 
 }  // namespace
 
-ResultList BuildResultList(const std::vector<DuplicateEntry>& DuplicateList, char decimalSeparator,
+ResultList BuildResultList(const std::vector<DuplicateEntry>& duplicates, char decimalSeparator,
                            const LoadProgress& progress)
 {
     PercentReporter reporter(progress);
     reporter.Report(0);
-    const std::vector<std::size_t> order = OrderDuplicateList(DuplicateList);
+    const std::vector<std::size_t> order = OrderDuplicateList(duplicates);
     reporter.Report(50);
 
     ResultList list;
     list.rows.reserve(order.size());
     for (const std::size_t index : order) {
-        list.rows.push_back(MakeRow(DuplicateList[index], decimalSeparator));
+        list.rows.push_back(MakeRow(duplicates[index], decimalSeparator));
         reporter.Report(static_cast<int>(50 + 50 * list.rows.size() / order.size()));
     }
     reporter.Report(100);

@@ -32,21 +32,21 @@ std::string_view FolderOf(const std::string& path)
 
 }  // namespace
 
-std::vector<std::size_t> OrderDuplicateList(const std::vector<DuplicateEntry>& DuplicateList)
+std::vector<std::size_t> OrderDuplicateList(const std::vector<DuplicateEntry>& duplicates)
 {
     std::vector<SortKey> keys;
-    keys.reserve(DuplicateList.size());
-    for (const auto& entry : DuplicateList) keys.push_back(SortKey{entry.lngGroup, FolderOf(entry.strPath)});
+    keys.reserve(duplicates.size());
+    for (const auto& entry : duplicates) keys.push_back(SortKey{entry.group, FolderOf(entry.path)});
 
     // Neighbours of one group in one folder are ordered by their full paths.
-    for (std::size_t i = 1; i < DuplicateList.size(); ++i) {
-        const bool isSameGroup = DuplicateList[i].lngGroup == DuplicateList[i - 1].lngGroup;
-        if (!isSameGroup || FolderOf(DuplicateList[i].strPath) != FolderOf(DuplicateList[i - 1].strPath)) continue;
-        keys[i].text = DuplicateList[i].strPath;
-        keys[i - 1].text = DuplicateList[i - 1].strPath;
+    for (std::size_t i = 1; i < duplicates.size(); ++i) {
+        const bool isSameGroup = duplicates[i].group == duplicates[i - 1].group;
+        if (!isSameGroup || FolderOf(duplicates[i].path) != FolderOf(duplicates[i - 1].path)) continue;
+        keys[i].text = duplicates[i].path;
+        keys[i - 1].text = duplicates[i - 1].path;
     }
 
-    std::vector<std::size_t> order(DuplicateList.size());
+    std::vector<std::size_t> order(duplicates.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::stable_sort(order.begin(), order.end(), [&keys](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
     return order;

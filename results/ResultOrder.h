@@ -1,6 +1,6 @@
 #pragma once
 // The order of the results list: by group number, within a group by folder, and files of one
-// folder that stood next to each other in DuplicateList by full path.
+// folder that stood next to each other in duplicates by full path.
 
 #include <cstddef>
 #include <vector>
@@ -9,7 +9,7 @@
 
 namespace tallowmere {
 
-// Indexes into DuplicateList in results-list order.
-std::vector<std::size_t> OrderDuplicateList(const std::vector<DuplicateEntry>& DuplicateList);
+// Indexes into duplicates in results-list order.
+std::vector<std::size_t> OrderDuplicateList(const std::vector<DuplicateEntry>& duplicates);
 
 }  // namespace tallowmere

@@ -18,10 +18,10 @@ std::string CellText(const ResultRow& row, ResultColumn column)
     case ResultColumn::Check: return std::string();
     case ResultColumn::FileName: return std::string(row.FileName());
     case ResultColumn::Path: return std::string(row.FolderPath());
-    case ResultColumn::Group: return std::to_string(row.lngGroup);
-    case ResultColumn::Size: return row.strSize;
-    case ResultColumn::SizeByte: return std::to_string(row.sngSize);
-    case ResultColumn::FullPath: return row.strFullPath;
+    case ResultColumn::Group: return std::to_string(row.group);
+    case ResultColumn::Size: return row.sizeText;
+    case ResultColumn::SizeByte: return std::to_string(row.size);
+    case ResultColumn::FullPath: return row.fullPath;
     case ResultColumn::Managed: return row.isManaged ? "Yes" : "No";
     }
     return std::string();
@@ -30,8 +30,8 @@ std::string CellText(const ResultRow& row, ResultColumn column)
 bool IsOriginal(const ResultList& list, std::size_t position)
 {
     if (position >= list.rows.size() || list.rows[position].isManaged) return false;
-    const int64_t group = list.rows[position].lngGroup;
-    for (std::size_t p = position; p > 0 && list.rows[p - 1].lngGroup == group; --p) {
+    const int64_t group = list.rows[position].group;
+    for (std::size_t p = position; p > 0 && list.rows[p - 1].group == group; --p) {
         if (!list.rows[p - 1].isManaged) return false;
     }
     return true;

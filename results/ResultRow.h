@@ -59,21 +59,21 @@ BandColour GroupRowColour(int64_t group);
 Rgb BandRgb(BandColour band);
 
 struct ResultRow {
-    std::string strFullPath;     // "Full Path", the exact bytes the scan found
-    std::string strSize;         // "Size", FormatSize of the byte count
-    uint64_t sngSize = 0;        // "SizeByte"
-    int64_t lngGroup = 0;        // "Group"
-    int64_t lngModified = 0;     // modification time the scan saw, ns since the epoch; 0 if unknown
-    uint32_t intRootLength = 0;  // leading bytes of the path that name its search root: no link below
+    std::string fullPath;     // "Full Path", the exact bytes the scan found
+    std::string sizeText;         // "Size", FormatSize of the byte count
+    uint64_t size = 0;        // "SizeByte"
+    int64_t group = 0;        // "Group"
+    int64_t modifiedNs = 0;     // modification time the scan saw, ns since the epoch; 0 if unknown
+    uint32_t rootLength = 0;  // leading bytes of the path that name its search root: no link below
     FileIdentity identity{};     // device and inode the scan saw; unknown when not recorded
-    std::size_t nameStart = 0;   // where the file name starts in strFullPath (past the last '/')
+    std::size_t nameStart = 0;   // where the file name starts in fullPath (past the last '/')
     BandColour visibleBand = BandColour::White;  // cells 0 to 4; ClearResolved repaints them
     BandColour dataBand = BandColour::White;     // cells 5 to 7; keep the colour of the load
     bool isChecked = false;      // the check box of cell 0
     bool isManaged = false;      // "Managed" is "Yes"; never goes back to "No"
 
-    std::string_view FileName() const { return std::string_view(strFullPath).substr(nameStart); }
-    std::string_view FolderPath() const { return std::string_view(strFullPath).substr(0, nameStart); }
+    std::string_view FileName() const { return std::string_view(fullPath).substr(nameStart); }
+    std::string_view FolderPath() const { return std::string_view(fullPath).substr(0, nameStart); }
     // Checked and unmanaged: what every count, sum and batch command works on.
     bool IsSelected() const { return isChecked && !isManaged; }
     BandColour Band(ResultColumn column) const
@@ -90,7 +90,7 @@ std::string CellText(const ResultRow& row, ResultColumn column);
 struct ResultList {
     std::vector<ResultRow> rows;
     int64_t focusedRow = -1;
-    int intAccuracy = 0;
+    int accuracy = 0;
 
     bool HasFocusedRow() const { return focusedRow >= 0 && static_cast<uint64_t>(focusedRow) < rows.size(); }
 };

@@ -24,7 +24,7 @@ QString CellQString(const ResultRow& row, ResultColumn column)
     switch (column) {
     case ResultColumn::FileName: return TextOf(row.FileName());
     case ResultColumn::Path: return TextOf(row.FolderPath());
-    case ResultColumn::FullPath: return TextOf(row.strFullPath);
+    case ResultColumn::FullPath: return TextOf(row.fullPath);
     default: return TextOf(CellText(row, column));
     }
 }

@@ -30,10 +30,10 @@ void SelectAllDuplicates(ResultList& list)
     bool hasGroup = false;
     int64_t group = 0;
     for (ResultRow& row : list.rows) {
-        const bool isOriginal = !row.isManaged && (!hasGroup || row.lngGroup != group);
+        const bool isOriginal = !row.isManaged && (!hasGroup || row.group != group);
         if (isOriginal) {
             hasGroup = true;
-            group = row.lngGroup;
+            group = row.group;
         }
         row.isChecked = !isOriginal;
     }

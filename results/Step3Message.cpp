@@ -22,10 +22,10 @@ Step3Summary SummariseResults(const ResultList& list)
     summary.rowCount = static_cast<int64_t>(list.rows.size());
     for (const ResultRow& row : list.rows) {
         if (row.isManaged) continue;
-        summary.unmanagedBytes += row.sngSize;
+        summary.unmanagedBytes += row.size;
         if (!row.isChecked) continue;
         ++summary.selectedCount;
-        summary.selectedBytes += row.sngSize;
+        summary.selectedBytes += row.size;
     }
     return summary;
 }

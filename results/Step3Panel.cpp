@@ -213,7 +213,7 @@ void Step3Panel::EmptyPreviewTexts()
     lblModified->clear();
 }
 
-void Step3Panel::LoadResults(const std::vector<DuplicateEntry>& DuplicateList, const ScanParameters& parameters)
+void Step3Panel::LoadResults(const std::vector<DuplicateEntry>& duplicates, const ScanParameters& parameters)
 {
     const bool isCrashProtection = parameters.isCrashProtection;
     if (isLoading_) return;
@@ -233,8 +233,8 @@ void Step3Panel::LoadResults(const std::vector<DuplicateEntry>& DuplicateList, c
     // A failure while building (memory runs out) ends the load quietly with an empty list.
     ResultList list;
     try {
-        list = BuildResultList(DuplicateList, decimalSeparator_, progress);
-        list.intAccuracy = parameters.intAccuracy;
+        list = BuildResultList(duplicates, decimalSeparator_, progress);
+        list.accuracy = parameters.accuracy;
     } catch (const std::exception&) {
         list = ResultList();
     }
@@ -322,10 +322,10 @@ void Step3Panel::OnFocusedRowChanged(int row)
         return;
     }
     // A file that is gone leaves the preview as it was.
-    if (!PathExists(focused.strFullPath)) return;
-    lblFile->setPlainText(PathText(focused.strFullPath));
+    if (!PathExists(focused.fullPath)) return;
+    lblFile->setPlainText(PathText(focused.fullPath));
     lblFile->setAlignment(Qt::AlignCenter);
-    lblModified->setText(ModifiedOf(focused.strFullPath, focused.intRootLength));
+    lblModified->setText(ModifiedOf(focused.fullPath, focused.rootLength));
     SetSelectedPhotoDetails();
 }
 
@@ -335,7 +335,7 @@ void Step3Panel::SetSelectedPhotoDetails()
     const ResultList& list = model_->List();
     if (!list.HasFocusedRow()) return;
     const ResultRow& focused = list.rows[static_cast<std::size_t>(list.focusedRow)];
-    preview_->Load(PhotoRequest{focused.strFullPath, focused.sngSize, GdViewer1->DeviceArea(), focused.intRootLength});
+    preview_->Load(PhotoRequest{focused.fullPath, focused.size, GdViewer1->DeviceArea(), focused.rootLength});
 }
 
 void Step3Panel::OnPhotoLoaded(const QImage& picture, QSize dimensions)

@@ -43,7 +43,7 @@ public:
     // LoadResults of the Fix command: the rows of the last scan, ordered, banded and ticked, with
     // the scan's accuracy. The list is hidden meanwhile; with crash protection the window keeps
     // processing its events.
-    void LoadResults(const std::vector<DuplicateEntry>& DuplicateList, const ScanParameters& parameters);
+    void LoadResults(const std::vector<DuplicateEntry>& duplicates, const ScanParameters& parameters);
     bool IsLoading() const { return isLoading_; }
     // A new scan starts: no rows, no photo, no preview texts.
     void EmptyResults();

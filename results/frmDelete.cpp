@@ -66,19 +66,19 @@ frmDelete::frmDelete(const frmImage& images, QWidget* parent)
 
 void frmDelete::ChooseRecycleBin()
 {
-    strDeleteMode_ = DeleteMode::Recycle;
+    deleteMode_ = DeleteMode::Recycle;
     ShowOptionMarks();
 }
 
 void frmDelete::ChooseDeletePermanently()
 {
-    strDeleteMode_ = DeleteMode::Permanent;
+    deleteMode_ = DeleteMode::Permanent;
     ShowOptionMarks();
 }
 
 void frmDelete::ShowOptionMarks()
 {
-    const bool isRecycle = strDeleteMode_ == DeleteMode::Recycle;
+    const bool isRecycle = deleteMode_ == DeleteMode::Recycle;
     // A choice made with the mouse takes the focus frame along, so the frame never marks the other way.
     const QWidget* const focused = focusWidget();
     const bool isFocusOnOther = focused == (isRecycle ? imgDeletePermanently : imgRecycleBin) ||

@@ -19,7 +19,7 @@ public:
     explicit frmDelete(const frmImage& images, QWidget* parent = nullptr);
 
     // strDeleteMode: the way chosen so far.
-    DeleteMode Mode() const { return strDeleteMode_; }
+    DeleteMode Mode() const { return deleteMode_; }
     void ChooseRecycleBin();
     void ChooseDeletePermanently();
 
@@ -29,7 +29,7 @@ private:
     void ShowOptionMarks();
 
     const frmImage& images_;
-    DeleteMode strDeleteMode_ = DeleteMode::Recycle;
+    DeleteMode deleteMode_ = DeleteMode::Recycle;
     PictureButton* imgRecycle = nullptr;
     PictureButton* imgDelete = nullptr;
     PictureButton* imgRecycleBin = nullptr;

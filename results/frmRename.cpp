@@ -12,10 +12,10 @@
 
 namespace tallowmere {
 
-RenameCheck CheckRenameText(const QString& typed, const QString& strOldName)
+RenameCheck CheckRenameText(const QString& typed, const QString& oldName)
 {
     const QString trimmed = typed.trimmed();
-    if (trimmed == strOldName) return RenameCheck::Unchanged;
+    if (trimmed == oldName) return RenameCheck::Unchanged;
     if (trimmed.isEmpty()) return RenameCheck::Empty;
     return RenameCheck::NewName;
 }
@@ -26,9 +26,9 @@ bool IsFilteredNameCharacter(QChar character)
     return kFiltered.contains(character);
 }
 
-frmRename::frmRename(const frmImage& images, Prompter& prompter, const QString& strOldName, QWidget* parent)
+frmRename::frmRename(const frmImage& images, Prompter& prompter, const QString& oldName, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      prompter_(prompter), strOldName_(strOldName)
+      prompter_(prompter), strOldName_(oldName)
 {
     setObjectName(QStringLiteral("frmRename"));
     setWindowTitle(QStringLiteral("Rename Selected File"));
@@ -40,7 +40,7 @@ frmRename::frmRename(const frmImage& images, Prompter& prompter, const QString& 
     lblNewfilename->setObjectName(QStringLiteral("lblNewfilename"));
     lblNewfilename->setGeometry(TwipsRect(120, 240, 1215, 255));
 
-    txtFilename = new QLineEdit(strOldName, this);
+    txtFilename = new QLineEdit(oldName, this);
     txtFilename->setObjectName(QStringLiteral("txtFilename"));
     txtFilename->setGeometry(TwipsRect(1440, 120, 4935, 495));
     txtFilename->setMaxLength(150);

@@ -18,7 +18,7 @@ enum class RenameCheck {
     Empty,      // nothing but blanks: close without renaming
     NewName,    // rename to the text as typed
 };
-RenameCheck CheckRenameText(const QString& typed, const QString& strOldName);
+RenameCheck CheckRenameText(const QString& typed, const QString& oldName);
 
 // The key filter of txtFilename: true for the nine characters a typed key may not add.
 bool IsFilteredNameCharacter(QChar character);
@@ -26,8 +26,8 @@ bool IsFilteredNameCharacter(QChar character);
 class frmRename : public QDialog {
     Q_OBJECT
 public:
-    // strOldName: the file's name without its extension; the box starts with it.
-    frmRename(const frmImage& images, Prompter& prompter, const QString& strOldName, QWidget* parent = nullptr);
+    // oldName: the file's name without its extension; the box starts with it.
+    frmRename(const frmImage& images, Prompter& prompter, const QString& oldName, QWidget* parent = nullptr);
 
     // The text of txtFilename exactly as typed, blanks included.
     QString TypedName() const;

@@ -53,7 +53,7 @@ namespace {
 // is tried again every millisecond); a user who runs into a real limit hears of it soon.
 constexpr int64_t kHardLimitMs = 5000;
 
-// A run of files of one size in the ordered FileList.
+// A run of files of one size in the ordered files.
 struct Run {
     std::size_t begin;
     std::size_t end;
@@ -64,7 +64,7 @@ std::vector<Run> RunsOfEqualSize(const std::vector<FileEntry>& files)
     std::vector<Run> runs;
     for (std::size_t begin = 0; begin < files.size();) {
         std::size_t end = begin + 1;
-        while (end < files.size() && files[end].sngSize == files[begin].sngSize) ++end;
+        while (end < files.size() && files[end].size == files[begin].size) ++end;
         if (end - begin >= 2) runs.push_back(Run{begin, end});
         begin = end;
     }
@@ -187,7 +187,7 @@ std::vector<std::size_t> DistinctPaths(const std::vector<FileEntry>& files, cons
     std::unordered_set<std::string_view> seen;
     std::vector<std::size_t> kept;
     for (const std::size_t k : members) {
-        if (seen.insert(files[k].strPath).second) kept.push_back(k);
+        if (seen.insert(files[k].path).second) kept.push_back(k);
     }
     return kept;
 }
@@ -206,8 +206,8 @@ public:
         for (const std::size_t k : kept) {
             const FileEntry& file = files_[k];
             duplicates_.push_back(
-                DuplicateEntry{file.strPath, file.sngSize, group_, file.lngModified, file.intRootLength, file.identity});
-            progress_.AddGroupMember(files_[k].sngSize);
+                DuplicateEntry{file.path, file.size, group_, file.modifiedNs, file.rootLength, file.identity});
+            progress_.AddGroupMember(files_[k].size);
         }
         progress_.AddGroup();
         ++group_;
@@ -259,15 +259,15 @@ std::vector<uint64_t> DecidingPositions(uint64_t S, int accuracy)
 
 bool FilesEqual(const FileEntry& a, const FileEntry& b, int accuracy, bool isSearchZeroByte)
 {
-    if (a.strPath == b.strPath) return false;
-    if (a.sngSize == 0 && b.sngSize == 0) return isSearchZeroByte;
-    if (a.sngSize != b.sngSize) return false;
+    if (a.path == b.path) return false;
+    if (a.size == 0 && b.size == 0) return isSearchZeroByte;
+    if (a.size != b.size) return false;
     FileIdentity ia;
     FileIdentity ib;
     const UniqueFd fa = OpenCollectedFile(a, ia);
     const UniqueFd fb = OpenCollectedFile(b, ib);
     if (!fa.IsOpen() || !fb.IsOpen() || ia == ib) return false;
-    for (const uint64_t position : DecidingPositions(a.sngSize, accuracy)) {
+    for (const uint64_t position : DecidingPositions(a.size, accuracy)) {
         unsigned char ca = 0;
         unsigned char cb = 0;
         const auto offset = static_cast<off_t>(position - 1);
@@ -277,27 +277,27 @@ bool FilesEqual(const FileEntry& a, const FileEntry& b, int accuracy, bool isSea
     return true;
 }
 
-void GroupEqualFiles(const std::vector<FileEntry>& FileList, const ScanParameters& parameters, ScanControl& control,
-                     ScanObserver& observer, ScanClock& clock, std::vector<DuplicateEntry>& DuplicateList)
+void GroupEqualFiles(const std::vector<FileEntry>& files, const ScanParameters& parameters, ScanControl& control,
+                     ScanObserver& observer, ScanClock& clock, std::vector<DuplicateEntry>& duplicates)
 {
-    DuplicateList.clear();
-    ComparisonProgress progress(clock, static_cast<int64_t>(FileList.size()));
-    Grouping grouping(FileList, DuplicateList, progress);
+    duplicates.clear();
+    ComparisonProgress progress(clock, static_cast<int64_t>(files.size()));
+    Grouping grouping(files, duplicates, progress);
     if (!control.isAborted) observer.OnComparisonStarted();
 
-    const std::vector<Run> runs = control.isAborted ? std::vector<Run>{} : RunsOfEqualSize(FileList);
+    const std::vector<Run> runs = control.isAborted ? std::vector<Run>{} : RunsOfEqualSize(files);
     std::vector<Run> readRuns;
     for (const Run& run : runs) {
-        if (FileList[run.begin].sngSize > 0) readRuns.push_back(run);
+        if (files[run.begin].size > 0) readRuns.push_back(run);
     }
-    ClassifierPool pool(FileList, readRuns, parameters.intAccuracy);
+    ClassifierPool pool(files, readRuns, parameters.accuracy);
 
     std::size_t nextRead = 0;
     for (const Run& run : runs) {
         if (EndsAtCheckpoint(control, observer, clock)) return;
         observer.OnComparisonProgress(progress.At(static_cast<int64_t>(run.begin)));
-        if (FileList[run.begin].sngSize == 0) {
-            if (parameters.isSearchZeroByte) grouping.Add(DistinctCheckedFiles(FileList, run.begin, run.end));
+        if (files[run.begin].size == 0) {
+            if (parameters.isSearchZeroByte) grouping.Add(DistinctCheckedFiles(files, run.begin, run.end));
             continue;
         }
         const std::size_t r = nextRead++;
@@ -305,7 +305,7 @@ void GroupEqualFiles(const std::vector<FileEntry>& FileList, const ScanParameter
             if (parameters.isCrashProtection) observer.Yield();
             if (control.isStopRequested && StopPrompt(control, observer, clock)) return;
             if (const auto failure = pool.HardLimit(clock.Now())) {
-                FailForDescriptors(*failure, control, observer, DuplicateList);
+                FailForDescriptors(*failure, control, observer, duplicates);
                 return;
             }
         }
@@ -313,14 +313,14 @@ void GroupEqualFiles(const std::vector<FileEntry>& FileList, const ScanParameter
         if (parameters.isCrashProtection) observer.Yield();
     }
     if (EndsAtCheckpoint(control, observer, clock)) return;
-    observer.OnComparisonProgress(progress.At(static_cast<int64_t>(FileList.size())));
+    observer.OnComparisonProgress(progress.At(static_cast<int64_t>(files.size())));
 }
 
-void FindDuplicates(std::vector<FileEntry>& FileList, const ScanParameters& parameters, ScanControl& control,
-                    ScanObserver& observer, ScanClock& clock, std::vector<DuplicateEntry>& DuplicateList)
+void FindDuplicates(std::vector<FileEntry>& files, const ScanParameters& parameters, ScanControl& control,
+                    ScanObserver& observer, ScanClock& clock, std::vector<DuplicateEntry>& duplicates)
 {
-    OrderBySize(FileList, parameters, observer, clock);
-    GroupEqualFiles(FileList, parameters, control, observer, clock, DuplicateList);
+    OrderBySize(files, parameters, observer, clock);
+    GroupEqualFiles(files, parameters, control, observer, clock, duplicates);
 }
 
 }  // namespace tallowmere

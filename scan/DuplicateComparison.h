@@ -18,13 +18,13 @@ std::vector<uint64_t> DecidingPositions(uint64_t S, int accuracy);
 // Reference test of two files, one positioned read per byte; slow, for tests and checks.
 bool FilesEqual(const FileEntry& a, const FileEntry& b, int accuracy, bool isSearchZeroByte);
 
-// Fills DuplicateList group by group from FileList ordered by size; ends at once when the scan is
+// Fills duplicates group by group from files ordered by size; ends at once when the scan is
 // already aborted, and at a confirmed stop.
-void GroupEqualFiles(const std::vector<FileEntry>& FileList, const ScanParameters& parameters, ScanControl& control,
-                     ScanObserver& observer, ScanClock& clock, std::vector<DuplicateEntry>& DuplicateList);
+void GroupEqualFiles(const std::vector<FileEntry>& files, const ScanParameters& parameters, ScanControl& control,
+                     ScanObserver& observer, ScanClock& clock, std::vector<DuplicateEntry>& duplicates);
 
-// Orders FileList by size, then GroupEqualFiles.
-void FindDuplicates(std::vector<FileEntry>& FileList, const ScanParameters& parameters, ScanControl& control,
-                    ScanObserver& observer, ScanClock& clock, std::vector<DuplicateEntry>& DuplicateList);
+// Orders files by size, then GroupEqualFiles.
+void FindDuplicates(std::vector<FileEntry>& files, const ScanParameters& parameters, ScanControl& control,
+                    ScanObserver& observer, ScanClock& clock, std::vector<DuplicateEntry>& duplicates);
 
 }  // namespace tallowmere

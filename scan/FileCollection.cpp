@@ -93,10 +93,10 @@ bool IsShortOfDescriptors(int error) { return error == EMFILE || error == ENFILE
 
 // IsExcludedFolder(folder + name + "/") without putting that path together: the cost of a
 // sub-folder does not grow with the depth of its folder.
-bool IsExcludedSubFolder(std::string_view folder, std::string_view name, const std::vector<FolderEntry>& ExcludedFolders)
+bool IsExcludedSubFolder(std::string_view folder, std::string_view name, const std::vector<FolderEntry>& excludedFolders)
 {
-    return std::any_of(ExcludedFolders.begin(), ExcludedFolders.end(), [&](const FolderEntry& e) {
-        std::string_view excluded = e.strPath;
+    return std::any_of(excludedFolders.begin(), excludedFolders.end(), [&](const FolderEntry& e) {
+        std::string_view excluded = e.path;
         if (!e.isActive || excluded.size() > folder.size() + name.size() + 1) return false;
         const std::size_t inFolder = std::min(excluded.size(), folder.size());
         if (excluded.substr(0, inFolder) != folder.substr(0, inFolder)) return false;
@@ -248,7 +248,7 @@ class FolderLister {
 public:
     FolderLister(const ScanParameters& parameters, const FolderEntryReader& readEntry,
                  const std::vector<std::string>& roots)
-        : parameters_(parameters), matcher_(parameters.strFilePattern), readEntry_(readEntry),
+        : parameters_(parameters), matcher_(parameters.filePattern), readEntry_(readEntry),
           keptCapacity_(KeptFolderCapacity())
     {
         for (const std::string& root : roots) {
@@ -501,7 +501,7 @@ private:
         observer_.OnScanFailed(folder, error);
     }
 
-    // Adds the folder's files to FileList; false when the result limit or a stop ends the walk.
+    // Adds the folder's files to files; false when the result limit or a stop ends the walk.
     bool Collect(const std::string& folder, std::size_t rootLength, const FolderListing& listing)
     {
         if (listing.listingFailed) {
@@ -517,7 +517,7 @@ private:
             observer_.OnFileCollected(static_cast<int64_t>(files_.size()), clock_.ElapsedSeconds());
             // A folder of many thousand files must not freeze the window.
             if (parameters_.isCrashProtection) observer_.Yield();
-            if (parameters_.intMaxResults > 0 && static_cast<int64_t>(files_.size()) >= parameters_.intMaxResults) {
+            if (parameters_.maxResults > 0 && static_cast<int64_t>(files_.size()) >= parameters_.maxResults) {
                 return false;
             }
         }
@@ -546,12 +546,12 @@ private:
 
 }  // namespace
 
-FilePatternMatcher::FilePatternMatcher(const std::string& strFilePattern)
+FilePatternMatcher::FilePatternMatcher(const std::string& filePattern)
 {
     std::size_t start = 0;
-    while (start <= strFilePattern.size()) {
-        const std::size_t end = std::min(strFilePattern.find(';', start), strFilePattern.size());
-        std::string pattern = LowerAscii(strFilePattern.substr(start, end - start));
+    while (start <= filePattern.size()) {
+        const std::size_t end = std::min(filePattern.find(';', start), filePattern.size());
+        std::string pattern = LowerAscii(filePattern.substr(start, end - start));
         start = end + 1;
         if (pattern.empty()) continue;
         // "*.ext" is by far the common form: a suffix test, no backtracking.
@@ -574,10 +574,10 @@ bool FilePatternMatcher::Matches(const std::string& name) const
                        [&name](const std::string& pattern) { return WildcardMatch(pattern, name); });
 }
 
-bool IsExcludedFolder(const std::string& folder, const std::vector<FolderEntry>& ExcludedFolders)
+bool IsExcludedFolder(const std::string& folder, const std::vector<FolderEntry>& excludedFolders)
 {
-    return std::any_of(ExcludedFolders.begin(), ExcludedFolders.end(), [&folder](const FolderEntry& e) {
-        return e.isActive && folder.size() >= e.strPath.size() && folder.compare(0, e.strPath.size(), e.strPath) == 0;
+    return std::any_of(excludedFolders.begin(), excludedFolders.end(), [&folder](const FolderEntry& e) {
+        return e.isActive && folder.size() >= e.path.size() && folder.compare(0, e.path.size(), e.path) == 0;
     });
 }
 
@@ -586,20 +586,20 @@ const dirent* ReadFolderEntry(DIR* dir, const std::string& /*folder*/)
     return readdir(dir);
 }
 
-void CollectFiles(const std::vector<FolderEntry>& SearchRoots, const std::vector<FolderEntry>& ExcludedFolders,
+void CollectFiles(const std::vector<FolderEntry>& searchRoots, const std::vector<FolderEntry>& excludedFolders,
                   const ScanParameters& parameters, ScanControl& control, ScanObserver& observer, ScanClock& clock,
-                  std::vector<FileEntry>& FileList, const FolderEntryReader& readEntry)
+                  std::vector<FileEntry>& files, const FolderEntryReader& readEntry)
 {
     clock.Start();
-    FileList.clear();
+    files.clear();
     std::vector<std::string> queue;
-    for (const FolderEntry& root : SearchRoots) {
+    for (const FolderEntry& root : searchRoots) {
         // An excluded root, or one under an excluded folder, is not searched at all.
-        if (root.isActive && !IsExcludedFolder(NormalizeFolderPath(root.strPath), ExcludedFolders)) {
-            queue.push_back(root.strPath);
+        if (root.isActive && !IsExcludedFolder(NormalizeFolderPath(root.path), excludedFolders)) {
+            queue.push_back(root.path);
         }
     }
-    Walker(ExcludedFolders, parameters, control, observer, clock, readEntry, FileList).Walk(queue);
+    Walker(excludedFolders, parameters, control, observer, clock, readEntry, files).Walk(queue);
 }
 
 }  // namespace tallowmere

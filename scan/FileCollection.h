@@ -16,7 +16,7 @@ namespace tallowmere {
 // Windows-style wildcards ('*', '?'), letter case ignored; patterns separated by ';'.
 class FilePatternMatcher {
 public:
-    explicit FilePatternMatcher(const std::string& strFilePattern);
+    explicit FilePatternMatcher(const std::string& filePattern);
     bool Matches(const std::string& name) const;
 
 private:
@@ -25,7 +25,7 @@ private:
 };
 
 // True when an active exclusion is the folder (ending with '/') or lies above it.
-bool IsExcludedFolder(const std::string& folder, const std::vector<FolderEntry>& ExcludedFolders);
+bool IsExcludedFolder(const std::string& folder, const std::vector<FolderEntry>& excludedFolders);
 
 // Reads the next entry of an open folder listing as readdir(3) does: nullptr at the end, or on a
 // failure with errno set. Called on the listing threads. Tests put a reader here that fails.
@@ -34,11 +34,11 @@ using FolderEntryReader = std::function<const dirent*(DIR* dir, const std::strin
 // readdir(3).
 const dirent* ReadFolderEntry(DIR* dir, const std::string& folder);
 
-// Starts the clock, walks and fills FileList. Ends normally, at intMaxResults, or aborted. A stop
+// Starts the clock, walks and fills files. Ends normally, at maxResults, or aborted. A stop
 // is heard before each folder, between the files of a folder and while a folder is being listed.
-void CollectFiles(const std::vector<FolderEntry>& SearchRoots, const std::vector<FolderEntry>& ExcludedFolders,
+void CollectFiles(const std::vector<FolderEntry>& searchRoots, const std::vector<FolderEntry>& excludedFolders,
                   const ScanParameters& parameters, ScanControl& control, ScanObserver& observer,
-                  ScanClock& clock, std::vector<FileEntry>& FileList,
+                  ScanClock& clock, std::vector<FileEntry>& files,
                   const FolderEntryReader& readEntry = ReadFolderEntry);
 
 }  // namespace tallowmere

@@ -83,7 +83,7 @@ UniqueFd CheckOpenedFile(UniqueFd fd, const FileEntry& entry, FileIdentity& iden
     struct stat st {};
     const bool isStat = fstat(fd.Get(), &st) == 0;
     const FileIdentity opened{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), true};
-    const bool isExpected = isStat && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) == entry.sngSize &&
+    const bool isExpected = isStat && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) == entry.size &&
                             (!identity.isKnown || identity == opened);
     if (!isExpected) {
         errno = ESTALE;
@@ -95,7 +95,7 @@ UniqueFd CheckOpenedFile(UniqueFd fd, const FileEntry& entry, FileIdentity& iden
 
 UniqueFd OpenCollectedFile(const FileEntry& entry, FileIdentity& identity)
 {
-    UniqueFd fd(OpenWithoutLinks(entry.strPath, entry.intRootLength, kComparisonOpenFlags));
+    UniqueFd fd(OpenWithoutLinks(entry.path, entry.rootLength, kComparisonOpenFlags));
     return CheckOpenedFile(std::move(fd), entry, identity);
 }
 

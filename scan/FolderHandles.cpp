@@ -10,10 +10,10 @@ namespace tallowmere {
 
 UniqueFd FolderHandles::Open(const FileEntry& entry, FileIdentity& identity)
 {
-    const std::string& path = entry.strPath;
+    const std::string& path = entry.path;
     const std::size_t slash = path.rfind('/');
     if (slash == std::string::npos || slash + 1 == path.size()) return OpenCollectedFile(entry, identity);
-    const std::shared_ptr<const UniqueFd> folder = FolderFd(std::string_view(path).substr(0, slash + 1), entry.intRootLength);
+    const std::shared_ptr<const UniqueFd> folder = FolderFd(std::string_view(path).substr(0, slash + 1), entry.rootLength);
     if (!folder) return OpenCollectedFile(entry, identity);
     UniqueFd fd(openat(folder->Get(), path.c_str() + slash + 1, kComparisonOpenFlags));
     return CheckOpenedFile(std::move(fd), entry, identity);

@@ -70,7 +70,7 @@ class Classifier {
 public:
     Classifier(const std::vector<FileEntry>& files, std::size_t begin, std::size_t end, int accuracy,
                const std::atomic<bool>& cancel, FolderHandles& folders, DescriptorShortage& shortage)
-        : files_(files), layout_(files[begin].sngSize, accuracy), cancel_(cancel), folders_(folders), shortage_(shortage),
+        : files_(files), layout_(files[begin].size, accuracy), cancel_(cancel), folders_(folders), shortage_(shortage),
           keepOpen_(end - begin <= kMaxKeptOpen)
     {
         members_.reserve(end - begin);
@@ -222,7 +222,7 @@ private:
                 folders_.GiveBack();
                 continue;
             }
-            if (!wait) wait.emplace(shortage_, files_[m.index].strPath, error);
+            if (!wait) wait.emplace(shortage_, files_[m.index].path, error);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
@@ -273,7 +273,7 @@ std::vector<std::vector<std::size_t>> ClassifyRun(const std::vector<FileEntry>& 
                                                   std::size_t end, int accuracy, const std::atomic<bool>& cancel,
                                                   FolderHandles& folders, DescriptorShortage& shortage)
 {
-    if (end - begin < 2 || files[begin].sngSize == 0) return {};
+    if (end - begin < 2 || files[begin].size == 0) return {};
     auto classes = Classifier(files, begin, end, accuracy, cancel, folders, shortage).Run();
     std::sort(classes.begin(), classes.end(), [](const auto& a, const auto& b) { return a.front() < b.front(); });
     return classes;

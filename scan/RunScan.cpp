@@ -13,19 +13,19 @@ void RunScan(const ScanSetup& setup, ScanParameters& optionVariables, ScanState&
     state = ScanState{};
     control.isAborted = false;
 
-    state.SearchRoots = BuildSearchRoots(setup.lstFolders, setup.isCheckSubFolders);
-    state.ExcludedFolders = BuildExclusions(setup.lstFoldersEx);
+    state.searchRoots = BuildSearchRoots(setup.lstFolders, setup.isCheckSubFolders);
+    state.excludedFolders = BuildExclusions(setup.lstFoldersEx);
     state.parameters = PrepareScanParameters(setup.options, optionVariables, setup.includeText, setup.isCheckSubFolders);
 
     observer.OnPhaseStarted(ScanPhase::Collecting);
-    CollectFiles(state.SearchRoots, state.ExcludedFolders, state.parameters, control, observer, clock, state.FileList);
+    CollectFiles(state.searchRoots, state.excludedFolders, state.parameters, control, observer, clock, state.files);
 
     // The files are ordered also after a stop during collection; the comparison then ends at once.
     observer.OnPhaseStarted(ScanPhase::Ordering);
-    OrderBySize(state.FileList, state.parameters, observer, clock);
+    OrderBySize(state.files, state.parameters, observer, clock);
 
     observer.OnPhaseStarted(ScanPhase::Comparing);
-    GroupEqualFiles(state.FileList, state.parameters, control, observer, clock, state.DuplicateList);
+    GroupEqualFiles(state.files, state.parameters, control, observer, clock, state.duplicates);
 }
 
 }  // namespace tallowmere

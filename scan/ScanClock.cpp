@@ -26,7 +26,7 @@ int64_t RoundMillisecondsToSeconds(int64_t ms)
 
 int64_t ScanClock::ElapsedSeconds() const
 {
-    return RoundMillisecondsToSeconds(Now() - lngScanStartTick);
+    return RoundMillisecondsToSeconds(Now() - scanStartTick);
 }
 
 }  // namespace tallowmere

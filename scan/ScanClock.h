@@ -10,10 +10,10 @@ int64_t SteadyTickMs();
 
 struct ScanClock {
     std::function<int64_t()> tick = SteadyTickMs;
-    int64_t lngScanStartTick = 0;  // moved forward by the time a stop prompt stays open
+    int64_t scanStartTick = 0;  // moved forward by the time a stop prompt stays open
 
     int64_t Now() const { return tick(); }
-    void Start() { lngScanStartTick = tick(); }
+    void Start() { scanStartTick = tick(); }
     // Whole seconds since the start, halves rounded to the even neighbour.
     int64_t ElapsedSeconds() const;
 };

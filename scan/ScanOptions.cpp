@@ -19,10 +19,10 @@ void ChooseAccuracy(ScanOptions& dialog, Accuracy accuracy)
 
 void ReadScanOptions(const ScanOptions& dialog, ScanParameters& optionVariables)
 {
-    optionVariables.intMaxResults = dialog.sldMaxResults;
+    optionVariables.maxResults = dialog.sldMaxResults;
     // With no button chosen the accuracy stays as it was.
     if (const std::optional<Accuracy> accuracy = ChosenAccuracy(dialog)) {
-        optionVariables.intAccuracy = static_cast<int>(*accuracy);
+        optionVariables.accuracy = static_cast<int>(*accuracy);
     }
     optionVariables.isCrashProtection = dialog.chkCrashProtection;
     optionVariables.isSearchZeroByte = dialog.chkZeroByteFiles;
@@ -36,8 +36,8 @@ ScanParameters PrepareScanParameters(const ScanOptions& dialog, ScanParameters& 
     ReadScanOptions(dialog, optionVariables);
 
     ScanParameters parameters;
-    parameters.intMaxResults = optionVariables.intMaxResults;
-    parameters.intAccuracy = optionVariables.intAccuracy;
+    parameters.maxResults = optionVariables.maxResults;
+    parameters.accuracy = optionVariables.accuracy;
     parameters.isCrashProtection = optionVariables.isCrashProtection;
     parameters.isSearchZeroByte = optionVariables.isSearchZeroByte;
     parameters.isSearchHidden = optionVariables.isSearchHidden;
@@ -45,9 +45,9 @@ ScanParameters PrepareScanParameters(const ScanOptions& dialog, ScanParameters& 
     parameters.isCheckSubFolders = isCheckSubFolders;
     // The include text ends with the ';' of its last pattern. Only that ';' is dropped: a
     // hand-edited text without it ("*.JPG;*.PNG") keeps its last pattern whole.
-    parameters.strFilePattern = includeText;
-    if (!parameters.strFilePattern.empty() && parameters.strFilePattern.back() == ';') {
-        parameters.strFilePattern.pop_back();
+    parameters.filePattern = includeText;
+    if (!parameters.filePattern.empty() && parameters.filePattern.back() == ';') {
+        parameters.filePattern.pop_back();
     }
     return parameters;
 }

@@ -21,7 +21,7 @@ struct ScanOptions {
     bool chkReadOnlyFiles = false;
 };
 
-// The comparison depths the dialog offers; the value is intAccuracy, in bytes.
+// The comparison depths the dialog offers; the value is accuracy, in bytes.
 enum class Accuracy : int { Low = 50, Moderate = 5000, High = 30000 };
 
 inline constexpr int kAccuracyLow = static_cast<int>(Accuracy::Low);
@@ -35,7 +35,7 @@ std::optional<Accuracy> ChosenAccuracy(const ScanOptions& dialog);
 // Chooses exactly the button of the accuracy.
 void ChooseAccuracy(ScanOptions& dialog, Accuracy accuracy);
 
-// Copies the controls into the option variables; with no accuracy chosen intAccuracy keeps its value.
+// Copies the controls into the option variables; with no accuracy chosen accuracy keeps its value.
 void ReadScanOptions(const ScanOptions& dialog, ScanParameters& optionVariables);
 
 // ReadScanOptions, then the parameters of one scan. The include text ends with ';', which is dropped.

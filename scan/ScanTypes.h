@@ -10,19 +10,19 @@ namespace tallowmere {
 
 // The options of one scan, copied when it starts and never changed while it runs.
 struct ScanParameters {
-    int64_t intMaxResults = 0;      // 0 means no limit
-    int intAccuracy = 50;           // 50 Low, 5000 Moderate, 30000 High
+    int64_t maxResults = 0;      // 0 means no limit
+    int accuracy = 50;           // 50 Low, 5000 Moderate, 30000 High
     bool isCrashProtection = true;  // long loops reach the yield hook
     bool isSearchZeroByte = false;
     bool isSearchHidden = false;
     bool isSearchReadOnly = false;
     bool isCheckSubFolders = false;
-    std::string strFilePattern;     // "*.BMP;*.GIF" (no trailing ';')
+    std::string filePattern;     // "*.BMP;*.GIF" (no trailing ';')
 };
 
 // A folder of the walk; every entry ends with '/'.
 struct FolderEntry {
-    std::string strPath;
+    std::string path;
     bool isActive = true;
 };
 
@@ -38,20 +38,20 @@ struct FileIdentity {
 // One collected file. Sizes are exact 64-bit byte counts; size, modification time and identity
 // come from one stat, so that whatever later opens the file can tell whether it changed since.
 struct FileEntry {
-    std::string strPath;  // raw bytes as the file system gives them
-    uint64_t sngSize = 0;
-    int64_t lngModified = 0;     // modification time, nanoseconds since the epoch
-    uint32_t intRootLength = 0;  // leading bytes of strPath that name its search root (0: none)
+    std::string path;  // raw bytes as the file system gives them
+    uint64_t size = 0;
+    int64_t modifiedNs = 0;     // modification time, nanoseconds since the epoch
+    uint32_t rootLength = 0;  // leading bytes of path that name its search root (0: none)
     FileIdentity identity{};     // as the walk saw it
 };
 
 // One file of a duplicate group; groups are numbered from 0 in the order their anchors are met.
 struct DuplicateEntry {
-    std::string strPath;
-    uint64_t sngSize = 0;
-    int64_t lngGroup = 0;
-    int64_t lngModified = 0;     // as in FileEntry
-    uint32_t intRootLength = 0;  // as in FileEntry: no link is followed below the root
+    std::string path;
+    uint64_t size = 0;
+    int64_t group = 0;
+    int64_t modifiedNs = 0;     // as in FileEntry
+    uint32_t rootLength = 0;  // as in FileEntry: no link is followed below the root
     FileIdentity identity{};     // as in FileEntry
 };
 
@@ -64,10 +64,10 @@ struct ScanControl {
 
 // Everything one scan builds and leaves behind for the results list.
 struct ScanState {
-    std::vector<FolderEntry> SearchRoots;
-    std::vector<FolderEntry> ExcludedFolders;
-    std::vector<FileEntry> FileList;
-    std::vector<DuplicateEntry> DuplicateList;
+    std::vector<FolderEntry> searchRoots;
+    std::vector<FolderEntry> excludedFolders;
+    std::vector<FileEntry> files;
+    std::vector<DuplicateEntry> duplicates;
     ScanParameters parameters;
 };
 

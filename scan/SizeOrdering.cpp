@@ -136,7 +136,7 @@ void SwapFileEntries(std::vector<FileEntry>& files, int64_t a, int64_t b)
 int64_t Partition(std::vector<FileEntry>& files, int64_t first, int64_t last)
 {
     return PartitionSteps(
-        first, last, [&files](int64_t k) { return files[k].sngSize; },
+        first, last, [&files](int64_t k) { return files[k].size; },
         [&files](int64_t a, int64_t b) { SwapFileEntries(files, a, b); });
 }
 
@@ -149,7 +149,7 @@ void Sort(std::vector<FileEntry>& files, int64_t first, int64_t last, const Scan
     // Sort compact (size, entry number) pairs, then move each entry once into its place.
     const auto count = static_cast<std::size_t>(last - first + 1);
     std::vector<SortKey> keys(count);
-    for (std::size_t k = 0; k < count; ++k) keys[k] = SortKey{files[first + k].sngSize, k};
+    for (std::size_t k = 0; k < count; ++k) keys[k] = SortKey{files[first + k].size, k};
 
     KeySorter(keys, d, observer, isCrashProtection).Sort();
 
@@ -171,10 +171,10 @@ void Sort(std::vector<FileEntry>& files, int64_t first, int64_t last, const Scan
     if (observer != nullptr) observer->OnElapsed(d.ElapsedSeconds());
 }
 
-void OrderBySize(std::vector<FileEntry>& FileList, const ScanParameters& parameters, ScanObserver& observer,
+void OrderBySize(std::vector<FileEntry>& files, const ScanParameters& parameters, ScanObserver& observer,
                  const ScanClock& clock)
 {
-    Sort(FileList, 0, static_cast<int64_t>(FileList.size()) - 1, clock, &observer, parameters.isCrashProtection);
+    Sort(files, 0, static_cast<int64_t>(files.size()) - 1, clock, &observer, parameters.isCrashProtection);
 }
 
 }  // namespace tallowmere

@@ -1,5 +1,5 @@
 #pragma once
-// The program's quicksort of FileList by size. Its order of equal sizes decides which file of a
+// The program's quicksort of files by size. Its order of equal sizes decides which file of a
 // group is met first, so the partition steps are fixed; only the bookkeeping around them is fast,
 // and the depth of the partitioning is bounded.
 
@@ -26,8 +26,8 @@ inline constexpr uint64_t kPartitionsPerReport = 4096;
 void Sort(std::vector<FileEntry>& files, int64_t first, int64_t last, const ScanClock& d,
           ScanObserver* observer = nullptr, bool isCrashProtection = false);
 
-// Sorts the whole FileList, reporting to the observer.
-void OrderBySize(std::vector<FileEntry>& FileList, const ScanParameters& parameters, ScanObserver& observer,
+// Sorts the whole files, reporting to the observer.
+void OrderBySize(std::vector<FileEntry>& files, const ScanParameters& parameters, ScanObserver& observer,
                  const ScanClock& clock);
 
 }  // namespace tallowmere

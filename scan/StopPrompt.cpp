@@ -8,7 +8,7 @@ bool StopPrompt(ScanControl& control, ScanObserver& observer, ScanClock& clock)
     const bool isYes = observer.ConfirmStop();
     const int64_t t2 = clock.Now();
     // The time the question stayed open is not scan time.
-    clock.lngScanStartTick += t2 - t1;
+    clock.scanStartTick += t2 - t1;
 
     if (isYes) {
         control.isAborted = true;

@@ -300,18 +300,18 @@ std::string setLogPath(const std::string& configHome)
     return folder + "/";
 }
 
-bool SaveIni(const std::string& settingsFolder, const std::string& KeySection, const std::string& strKey,
+bool SaveIni(const std::string& settingsFolder, const std::string& section, const std::string& key,
              const std::string& KeyValue)
 {
-    if (!IsStorableName(KeySection, ']') || !IsStorableName(strKey, '=')) return false;
+    if (!IsStorableName(section, ']') || !IsStorableName(key, '=')) return false;
     try {
         const std::string target = ResolvedPath(SettingsFilePath(settingsFolder));
         const SettingsFileText current = ReadSettingsFile(target);
         if (current.state == SettingsFileText::State::Unusable) return false;
 
         std::string text;
-        KeyWriter writer(text, KeySection, strKey, strKey + "=" + OneLine(KeyValue),
-                         FindValue(current.text, KeySection, strKey).has_value());
+        KeyWriter writer(text, section, key, key + "=" + OneLine(KeyValue),
+                         FindValue(current.text, section, key).has_value());
         ForEachLine(current.text, [&writer](std::string_view line) { writer.Line(line); });
         writer.End();
         // Never write a file that the next start would refuse to read.

@@ -13,7 +13,7 @@ std::string setLogPath(const std::string& configHome);
 
 // Writes one value into settingsFolder + "settings.ini". Returns false when the file cannot be
 // written, or when what is there is not a settings file it may replace.
-bool SaveIni(const std::string& settingsFolder, const std::string& KeySection, const std::string& strKey,
+bool SaveIni(const std::string& settingsFolder, const std::string& section, const std::string& key,
              const std::string& KeyValue);
 
 // The value, or "" when the file, section or key is missing. Blanks at both ends are removed.

@@ -254,7 +254,7 @@ void frmMain::Fix()
     picStep3->RefreshStep3Message();
     DisableStep3Commands();
     const QPointer<frmMain> self(this);
-    picStep3->LoadResults(session_->state.DuplicateList, session_->state.parameters);
+    picStep3->LoadResults(session_->state.duplicates, session_->state.parameters);
     if (!self) return;
     EnableStep3Commands();
     if (isCloseDeferred_) {

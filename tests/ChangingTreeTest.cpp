@@ -44,9 +44,9 @@ public:
 ScanParameters ScanOf(int accuracy, bool isSearchZeroByte = false)
 {
     ScanParameters parameters;
-    parameters.strFilePattern = "*.jpg";
+    parameters.filePattern = "*.jpg";
     parameters.isCheckSubFolders = true;
-    parameters.intAccuracy = accuracy;
+    parameters.accuracy = accuracy;
     parameters.isSearchZeroByte = isSearchZeroByte;
     parameters.isCrashProtection = false;
     return parameters;
@@ -66,8 +66,8 @@ std::vector<std::set<std::string>> Groups(const std::string& root, const ScanPar
     FindDuplicates(files, parameters, control, observer, clock, duplicates);
     std::vector<std::set<std::string>> groups;
     for (const DuplicateEntry& e : duplicates) {
-        if (e.lngGroup >= static_cast<int64_t>(groups.size())) groups.resize(e.lngGroup + 1);
-        groups[e.lngGroup].insert(e.strPath);
+        if (e.group >= static_cast<int64_t>(groups.size())) groups.resize(e.group + 1);
+        groups[e.group].insert(e.path);
     }
     return groups;
 }
@@ -201,9 +201,9 @@ TEST(CollectedFileTest, KeepsTheModificationTimeIdentityAndRootOfEachFile)
     const std::string root = tree.Path("root");  // named without the final '/'
     CollectFiles({FolderEntry{root, true}}, {}, ScanOf(kAccuracyLow), control, observer, clock, files);
     ASSERT_EQ(files.size(), 1U);
-    EXPECT_EQ(files[0].lngModified, 1234567890LL * 1'000'000'000 + 987654321);
-    EXPECT_EQ(files[0].intRootLength, root.size() + 1);
-    EXPECT_EQ(files[0].strPath.substr(0, files[0].intRootLength), root + "/");
+    EXPECT_EQ(files[0].modifiedNs, 1234567890LL * 1'000'000'000 + 987654321);
+    EXPECT_EQ(files[0].rootLength, root.size() + 1);
+    EXPECT_EQ(files[0].path.substr(0, files[0].rootLength), root + "/");
     struct stat info {};
     ASSERT_EQ(::stat(a.c_str(), &info), 0);
     EXPECT_EQ(files[0].identity, (FileIdentity{info.st_dev, info.st_ino, true}));

@@ -41,21 +41,21 @@ FileEntry EntryOf(const std::string& path)
 ScanParameters ParametersAt(int accuracy, bool isSearchZeroByte = false)
 {
     ScanParameters parameters;
-    parameters.intAccuracy = accuracy;
+    parameters.accuracy = accuracy;
     parameters.isSearchZeroByte = isSearchZeroByte;
     return parameters;
 }
 
-// Each group as its paths, in DuplicateList order.
+// Each group as its paths, in duplicates order.
 std::vector<std::vector<std::string>> GroupsOf(const std::vector<DuplicateEntry>& duplicates)
 {
     std::vector<std::vector<std::string>> groups;
     for (const DuplicateEntry& e : duplicates) {
-        if (e.lngGroup != static_cast<int64_t>(groups.size()) - 1) {
-            EXPECT_EQ(e.lngGroup, static_cast<int64_t>(groups.size())) << "group numbers rise by one";
+        if (e.group != static_cast<int64_t>(groups.size()) - 1) {
+            EXPECT_EQ(e.group, static_cast<int64_t>(groups.size())) << "group numbers rise by one";
             groups.emplace_back();
         }
-        groups.back().push_back(e.strPath);
+        groups.back().push_back(e.path);
     }
     return groups;
 }
@@ -611,7 +611,7 @@ TEST_P(SparseFiveGiB, OnlyTheDecidingBytesBeyondFourGiBCount)
     MakeSparse(tree.Path("unsampled.jpg"), size, with(unsampled));
     const std::vector<FileEntry> files{EntryOf(tree.Path("sampled.jpg")), EntryOf(tree.Path("a.jpg")),
                                        EntryOf(tree.Path("unsampled.jpg")), EntryOf(tree.Path("b.jpg"))};
-    ASSERT_EQ(files[0].sngSize, size);
+    ASSERT_EQ(files[0].size, size);
 
     const auto groups = GroupsFound(files, ParametersAt(accuracy));
     ASSERT_EQ(groups.size(), 1U);
@@ -699,7 +699,7 @@ TEST(FindDuplicatesStopTest, YesAtTheFirstCheckpointEndsAborted)
     EXPECT_EQ(found.observer.aborting, 1);
     EXPECT_TRUE(found.duplicates.empty());
     // The files are ordered by size all the same.
-    EXPECT_LE(files[1].sngSize, files[2].sngSize);
+    EXPECT_LE(files[1].size, files[2].size);
 }
 
 TEST(FindDuplicatesStopTest, NoGoesOn)
@@ -732,7 +732,7 @@ TEST(FindDuplicatesStopTest, AbortedDuringCollectionOrdersButComparesNothing)
     EXPECT_FALSE(found.control.isStopRequested);
     EXPECT_TRUE(found.duplicates.empty());
     EXPECT_TRUE(std::is_sorted(files.begin(), files.end(),
-                               [](const FileEntry& a, const FileEntry& b) { return a.sngSize < b.sngSize; }));
+                               [](const FileEntry& a, const FileEntry& b) { return a.size < b.size; }));
 }
 
 TEST(FindDuplicatesStopTest, AStopRequestedDuringTheComparisonIsSeenAtTheNextCheckpoint)
@@ -811,7 +811,7 @@ public:
         }
     }
 
-    // FileList in a shuffled collection order.
+    // files in a shuffled collection order.
     std::vector<FileEntry> Files()
     {
         std::vector<FileEntry> files = files_;
@@ -890,17 +890,17 @@ std::vector<DuplicateEntry> ReferenceGroups(const std::vector<FileEntry>& ordere
     for (std::size_t i = 0; i < ordered.size(); ++i) {
         if (grouped[i]) continue;
         std::vector<std::size_t> members{i};
-        for (std::size_t j = i + 1; j < ordered.size() && ordered[j].sngSize == ordered[i].sngSize; ++j) {
+        for (std::size_t j = i + 1; j < ordered.size() && ordered[j].size == ordered[i].size; ++j) {
             if (grouped[j]) continue;
             const bool isEqual = FilesEqual(ordered[i], ordered[j], accuracy, false);
-            EXPECT_EQ(isEqual, EqualAtPositions(source.ContentOf(ordered[i].strPath), source.ContentOf(ordered[j].strPath), accuracy))
-                << ordered[i].strPath << " vs " << ordered[j].strPath;
+            EXPECT_EQ(isEqual, EqualAtPositions(source.ContentOf(ordered[i].path), source.ContentOf(ordered[j].path), accuracy))
+                << ordered[i].path << " vs " << ordered[j].path;
             if (isEqual) members.push_back(j);
         }
         if (members.size() < 2) continue;
         for (const std::size_t m : members) {
             grouped[m] = true;
-            expected.push_back(DuplicateEntry{ordered[m].strPath, ordered[m].sngSize, group});
+            expected.push_back(DuplicateEntry{ordered[m].path, ordered[m].size, group});
         }
         ++group;
     }
@@ -933,17 +933,17 @@ TEST_P(GroupsAreClasses, OnRandomTrees)
 
     ASSERT_EQ(found.duplicates.size(), expected.size());
     for (std::size_t k = 0; k < expected.size(); ++k) {
-        EXPECT_EQ(found.duplicates[k].strPath, expected[k].strPath) << "entry " << k;
-        EXPECT_EQ(found.duplicates[k].lngGroup, expected[k].lngGroup) << "entry " << k;
-        EXPECT_EQ(found.duplicates[k].sngSize, expected[k].sngSize) << "entry " << k;
+        EXPECT_EQ(found.duplicates[k].path, expected[k].path) << "entry " << k;
+        EXPECT_EQ(found.duplicates[k].group, expected[k].group) << "entry " << k;
+        EXPECT_EQ(found.duplicates[k].size, expected[k].size) << "entry " << k;
     }
-    // The figures the observer saw last are those of DuplicateList.
+    // The figures the observer saw last are those of duplicates.
     ASSERT_FALSE(found.observer.progress.empty());
     const ComparisonStats& last = found.observer.progress.back();
     uint64_t space = 0;
-    for (const DuplicateEntry& e : found.duplicates) space += e.sngSize;
+    for (const DuplicateEntry& e : found.duplicates) space += e.size;
     EXPECT_EQ(last.duplicates, static_cast<int64_t>(found.duplicates.size()));
-    EXPECT_EQ(last.groups, found.duplicates.empty() ? 0 : found.duplicates.back().lngGroup + 1);
+    EXPECT_EQ(last.groups, found.duplicates.empty() ? 0 : found.duplicates.back().group + 1);
     EXPECT_EQ(last.spaceUsed, space);
     EXPECT_EQ(last.filesScanned, static_cast<int64_t>(files.size()));
     EXPECT_EQ(last.totalFiles, static_cast<int64_t>(files.size()));

@@ -37,9 +37,9 @@ using testing::TempTree;
 ScanParameters Parameters(const std::string& pattern = "*.jpg", bool isCheckSubFolders = true)
 {
     ScanParameters parameters;
-    parameters.strFilePattern = pattern;
+    parameters.filePattern = pattern;
     parameters.isCheckSubFolders = isCheckSubFolders;
-    parameters.intMaxResults = 0;
+    parameters.maxResults = 0;
     return parameters;
 }
 
@@ -65,7 +65,7 @@ struct Walk {
     std::vector<std::string> Paths() const
     {
         std::vector<std::string> paths;
-        for (const FileEntry& f : files) paths.push_back(f.strPath);
+        for (const FileEntry& f : files) paths.push_back(f.path);
         return paths;
     }
     std::set<std::string> PathSet() const
@@ -93,7 +93,7 @@ TEST(CollectFilesTest, WalksBreadthFirstAcrossRoots)
     EXPECT_EQ(walk.observer.folders, (std::vector<std::string>{r1, r2, r1 + "x/", r2 + "x/", r1 + "x/y/"}));
     EXPECT_EQ(walk.Paths(), (std::vector<std::string>{r1 + "a.jpg", r2 + "d.jpg", r1 + "x/b.jpg", r2 + "x/e.jpg",
                                                       r1 + "x/y/c.jpg"}));
-    EXPECT_EQ(walk.files[4].sngSize, 3U);
+    EXPECT_EQ(walk.files[4].size, 3U);
     EXPECT_EQ(walk.observer.collected, (std::vector<int64_t>{1, 2, 3, 4, 5}));
 }
 
@@ -261,7 +261,7 @@ TEST(CollectFilesTest, TheSameFolderListedTwiceIsWalkedOnce)
         EXPECT_EQ(walk.files.size(), 2U) << roots[0] << " and " << roots[1];
         std::vector<DuplicateEntry> duplicates;
         ScanParameters parameters = Parameters();
-        parameters.intAccuracy = 50;
+        parameters.accuracy = 50;
         FindDuplicates(walk.files, parameters, walk.control, walk.observer, walk.clock, duplicates);
         EXPECT_TRUE(duplicates.empty()) << roots[0] << " and " << roots[1];
     }
@@ -304,7 +304,7 @@ TEST(CollectFilesTest, AFolderThatVanishesBeforeItsTurnContributesNothing)
     ScanClock clock;
     CollectFiles(Folders({tree.Path("r") + "/"}), {}, Parameters(), control, observer, clock, files);
     std::vector<std::string> paths;
-    for (const FileEntry& file : files) paths.push_back(file.strPath);
+    for (const FileEntry& file : files) paths.push_back(file.path);
     EXPECT_NE(std::find(paths.begin(), paths.end(), a), paths.end());
     EXPECT_NE(std::find(paths.begin(), paths.end(), d), paths.end());
     EXPECT_EQ(std::find(paths.begin(), paths.end(), c), paths.end());
@@ -374,12 +374,12 @@ TEST(CollectFilesTest, AwkwardNamesKeepTheirExactBytesAndCompareCorrectly)
 
     std::vector<DuplicateEntry> duplicates;
     ScanParameters parameters = Parameters();
-    parameters.intAccuracy = 30000;
+    parameters.accuracy = 30000;
     FindDuplicates(walk.files, parameters, walk.control, walk.observer, walk.clock, duplicates);
     std::set<std::string> grouped;
     for (const DuplicateEntry& e : duplicates) {
-        EXPECT_EQ(e.lngGroup, 0);
-        grouped.insert(e.strPath);
+        EXPECT_EQ(e.group, 0);
+        grouped.insert(e.path);
     }
     EXPECT_EQ(grouped, std::set<std::string>(twins.begin(), twins.end()));
 }
@@ -412,7 +412,7 @@ TEST(CollectFilesTest, HasNoSixteenBitLimits)
     Walk walk;
     walk.Run({tree.Root()}, Parameters());
     EXPECT_EQ(walk.files.size(), static_cast<std::size_t>(kCount) + 1);
-    EXPECT_EQ(walk.files.back().strPath, last);
+    EXPECT_EQ(walk.files.back().path, last);
     EXPECT_EQ(walk.observer.folders.size(), static_cast<std::size_t>(kCount) + 2);
 }
 
@@ -462,7 +462,7 @@ TEST(CollectFilesTest, WalksAChainAThousandFoldersDeep)
     EXPECT_EQ(observer.folders, 1001);
     EXPECT_EQ(observer.longest, tree.Root().size() + 1000 * 101);
     ASSERT_EQ(files.size(), 2U);
-    EXPECT_EQ(files[0].strPath.size(), tree.Root().size() + 1000 * 101 + 5);
+    EXPECT_EQ(files[0].path.size(), tree.Root().size() + 1000 * 101 + 5);
     EXPECT_EQ(duplicates.size(), 2U);
 }
 
@@ -550,11 +550,11 @@ TEST(ShortOfDescriptorsTest, AShortageOfTheWalksOwnIsWaitedOut)
 // --- Result limit ---------------------------------------------------------------------------
 
 struct LimitCase {
-    int64_t intMaxResults;
+    int64_t maxResults;
     std::size_t expected;
 };
 
-void PrintTo(const LimitCase& c, std::ostream* os) { *os << "limit " << c.intMaxResults; }
+void PrintTo(const LimitCase& c, std::ostream* os) { *os << "limit " << c.maxResults; }
 
 class ResultLimit : public ::testing::TestWithParam<LimitCase> {};
 
@@ -565,12 +565,12 @@ TEST_P(ResultLimit, StopsInTheMiddleOfAFolder)
     for (int k = 0; k < 10; ++k) tree.File("r/f0" + std::to_string(k) + ".jpg", "z");
     tree.File("r/sub/later.jpg", "z");
     ScanParameters parameters = Parameters();
-    parameters.intMaxResults = c.intMaxResults;
+    parameters.maxResults = c.maxResults;
     Walk walk;
     walk.Run({tree.Path("r") + "/"}, parameters);
     ASSERT_EQ(walk.files.size(), c.expected);
     for (std::size_t k = 0; k < std::min<std::size_t>(c.expected, 10); ++k) {
-        EXPECT_EQ(walk.files[k].strPath, tree.Path("r/f0" + std::to_string(k) + ".jpg"));
+        EXPECT_EQ(walk.files[k].path, tree.Path("r/f0" + std::to_string(k) + ".jpg"));
     }
     ASSERT_FALSE(walk.observer.collected.empty());
     EXPECT_EQ(walk.observer.collected.back(), static_cast<int64_t>(c.expected));
@@ -719,7 +719,7 @@ TEST(CollectFilesStopTest, TimeInThePromptDoesNotCount)
     walk.Run({tree.Path("r") + "/"}, Parameters());
     EXPECT_EQ(walk.files.size(), 2U);
     EXPECT_EQ(walk.observer.collectedElapsed, (std::vector<int64_t>{0, 0}));
-    EXPECT_EQ(walk.clock.lngScanStartTick, 8000);
+    EXPECT_EQ(walk.clock.scanStartTick, 8000);
     now += 2500;
     EXPECT_EQ(walk.clock.ElapsedSeconds(), 2);
 }

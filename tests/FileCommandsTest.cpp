@@ -74,15 +74,15 @@ struct Bench {
         ScanObserver observer;
         ScanClock clock;
         RunScan(setup, optionVariables, state, control, observer, clock);
-        ResultList list = BuildResultList(state.DuplicateList);
-        list.intAccuracy = state.parameters.intAccuracy;
+        ResultList list = BuildResultList(state.duplicates);
+        list.accuracy = state.parameters.accuracy;
         model.Load(std::move(list));
     }
     std::size_t Row(const std::string& path) const
     {
         const auto& rows = model.List().rows;
         for (std::size_t p = 0; p < rows.size(); ++p) {
-            if (rows[p].strFullPath == path) return p;
+            if (rows[p].fullPath == path) return p;
         }
         qFatal("no row for %s", path.c_str());
     }
@@ -213,7 +213,7 @@ private slots:
         bench.ScanAndLoad(bench.tree.Root());
         // The scan saw another modification time than the file has now: same size, new content.
         bench.tree.File("b/x.jpg", Content('z'));
-        bench.model.UpdateRows([&](ResultList& list) { list.rows[bench.Row(b)].lngModified = Scanned(b).modifiedNs.value() - 5'000'000'000; });
+        bench.model.UpdateRows([&](ResultList& list) { list.rows[bench.Row(b)].modifiedNs = Scanned(b).modifiedNs.value() - 5'000'000'000; });
         for (DeleteMode mode : {DeleteMode::Recycle, DeleteMode::Permanent}) {
             bench.dialogs.deleteModes = {mode};
             bench.commands.DeleteSelectedFiles();
@@ -598,7 +598,7 @@ private slots:
 
         bench.commands.ExportToFile();
 
-        const std::string size0 = bench.RowOf(a).strSize;
+        const std::string size0 = bench.RowOf(a).sizeText;
         const std::string expected = "\r\nDuplicate Group: 0;     File size: " + size0 + "\r\n    " + a + "\r\n    " + b +
                                      "\r\n\r\nDuplicate Group: 1;     File size: 2.00 KB\r\n    " + c + "\r\n    " + d +
                                      "\r\n";
@@ -622,7 +622,7 @@ private slots:
         bench.Load({{a, 0}, {forged, 0}});
         const std::string quoted = "$'" + bench.tree.Root() + "b/x.jpg\\r\\n    forged.jpg'";
         const std::string expected =
-            "\r\nDuplicate Group: 0;     File size: " + bench.RowOf(a).strSize + "\r\n    " + a + "\r\n    " + quoted;
+            "\r\nDuplicate Group: 0;     File size: " + bench.RowOf(a).sizeText + "\r\n    " + a + "\r\n    " + quoted;
         const std::string out = bench.tree.Path("list.txt");
         bench.prompter.saveNames = {QString::fromStdString(out)};
 

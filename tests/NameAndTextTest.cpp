@@ -250,7 +250,7 @@ TEST(PhotoFormatsTest, TodaysFormatsScanInAnyLetterCase)
         ScanClock clock;
         RunScan(setup, optionVariables, state, control, observer, clock);
         std::set<std::string> paths;
-        for (const DuplicateEntry& entry : state.DuplicateList) paths.insert(entry.strPath);
+        for (const DuplicateEntry& entry : state.duplicates) paths.insert(entry.path);
         return paths;
     };
 

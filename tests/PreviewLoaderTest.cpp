@@ -357,9 +357,9 @@ private slots:
         ScanClock clock;
         RunScan(setup, optionVariables, state, control, observer, clock);
         QVERIFY(!control.isAborted);
-        QCOMPARE(state.FileList.size(), std::size_t{5});
+        QCOMPARE(state.files.size(), std::size_t{5});
         std::map<int64_t, std::set<std::string>> groups;
-        for (const DuplicateEntry& entry : state.DuplicateList) groups[entry.lngGroup].insert(entry.strPath);
+        for (const DuplicateEntry& entry : state.duplicates) groups[entry.group].insert(entry.path);
         std::set<std::set<std::string>> found;
         for (const auto& [group, paths] : groups) found.insert(paths);
         const std::set<std::set<std::string>> wanted = {{phone + "IMG_0001.HEIC", copies[0]},
@@ -367,10 +367,10 @@ private slots:
         QVERIFY(found == wanted);
 
         PreviewLoader loader(helper_);
-        for (const DuplicateEntry& entry : state.DuplicateList) {
-            const Outcome outcome = RequestAndWait(loader, entry.strPath, SizeOf(entry.strPath), QSize(400, 300));
-            QVERIFY2(!outcome.image.isNull(), entry.strPath.c_str());
-            QCOMPARE(outcome.photo, expected.at(entry.strPath));
+        for (const DuplicateEntry& entry : state.duplicates) {
+            const Outcome outcome = RequestAndWait(loader, entry.path, SizeOf(entry.path), QSize(400, 300));
+            QVERIFY2(!outcome.image.isNull(), entry.path.c_str());
+            QCOMPARE(outcome.photo, expected.at(entry.path));
         }
     }
 

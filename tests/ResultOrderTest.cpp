@@ -13,7 +13,7 @@ namespace {
 std::vector<std::string> OrderedPaths(const std::vector<DuplicateEntry>& list)
 {
     std::vector<std::string> paths;
-    for (const std::size_t i : OrderDuplicateList(list)) paths.push_back(list[i].strPath);
+    for (const std::size_t i : OrderDuplicateList(list)) paths.push_back(list[i].path);
     return paths;
 }
 

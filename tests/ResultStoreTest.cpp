@@ -32,7 +32,7 @@ std::vector<bool> Ticks(const ResultList& list)
 std::vector<std::string> Paths(const ResultList& list)
 {
     std::vector<std::string> paths;
-    for (const ResultRow& row : list.rows) paths.push_back(row.strFullPath);
+    for (const ResultRow& row : list.rows) paths.push_back(row.fullPath);
     return paths;
 }
 
@@ -48,10 +48,10 @@ ResultList Sketched(const std::vector<RowSketch>& sketch)
     ResultList list;
     for (const RowSketch& s : sketch) {
         ResultRow row;
-        row.strFullPath = "/g" + std::to_string(s.group) + "/" + std::to_string(list.rows.size());
-        row.nameStart = row.strFullPath.rfind('/') + 1;
-        row.sngSize = 100;
-        row.lngGroup = s.group;
+        row.fullPath = "/g" + std::to_string(s.group) + "/" + std::to_string(list.rows.size());
+        row.nameStart = row.fullPath.rfind('/') + 1;
+        row.size = 100;
+        row.group = s.group;
         row.visibleBand = GroupRowColour(s.group);
         row.dataBand = row.visibleBand;
         row.isManaged = s.isManaged;
@@ -64,7 +64,7 @@ ResultList Sketched(const std::vector<RowSketch>& sketch)
 std::vector<RowSketch> Sketch(const ResultList& list)
 {
     std::vector<RowSketch> sketch;
-    for (const ResultRow& row : list.rows) sketch.push_back({row.lngGroup, row.isManaged, row.isChecked});
+    for (const ResultRow& row : list.rows) sketch.push_back({row.group, row.isManaged, row.isChecked});
     return sketch;
 }
 
@@ -109,7 +109,7 @@ TEST(LoadResultsTest, GroupsAreBandedAndAllButTheFirstFileTicked)
                                                      "/x/1.png"}));
     EXPECT_EQ(Ticks(list), (std::vector<bool>{false, true, true, false, true, true}));
     for (const ResultRow& row : list.rows) {
-        const BandColour expected = row.lngGroup == 0 ? BandColour::White : BandColour::Blue;
+        const BandColour expected = row.group == 0 ? BandColour::White : BandColour::Blue;
         EXPECT_EQ(row.Band(ResultColumn::Check), expected);
         EXPECT_EQ(row.Band(ResultColumn::Managed), expected);
         EXPECT_FALSE(row.isManaged);
@@ -121,14 +121,14 @@ TEST(LoadResultsTest, NamesThatAreNotUtf8KeepTheirBytes)
 {
     const std::string path = "/p/\xff\xfe.jpg";
     const ResultList list = BuildResultList({{path, 5, 0}, {"/p/z.jpg", 5, 0}});
-    EXPECT_EQ(list.rows[1].strFullPath, path);
+    EXPECT_EQ(list.rows[1].fullPath, path);
     EXPECT_EQ(list.rows[1].FileName(), "\xff\xfe.jpg");
 }
 
 TEST(LoadResultsTest, SizeTextTakesTheDecimalSeparator)
 {
     const ResultList list = BuildResultList({{"/a/x", 1536, 0}, {"/b/x", 1536, 0}}, ',');
-    EXPECT_EQ(list.rows[0].strSize, "1,50 KB");
+    EXPECT_EQ(list.rows[0].sizeText, "1,50 KB");
 }
 
 TEST(LoadResultsTest, ProgressRisesToOneHundred)
@@ -286,7 +286,7 @@ TEST(ClearResolvedBandsTest, FirstGroupShownIsWhiteAndNumbersKeepTheirGaps)
     std::vector<BandColour> visible;
     std::vector<BandColour> data;
     for (const ResultRow& row : list.rows) {
-        groups.push_back(row.lngGroup);
+        groups.push_back(row.group);
         visible.push_back(row.Band(ResultColumn::Size));
         data.push_back(row.Band(ResultColumn::SizeByte));
     }

@@ -49,7 +49,7 @@ struct ScanRun {
 std::set<std::string> GroupedPaths(const ScanState& state)
 {
     std::set<std::string> paths;
-    for (const DuplicateEntry& e : state.DuplicateList) paths.insert(e.strPath);
+    for (const DuplicateEntry& e : state.duplicates) paths.insert(e.path);
     return paths;
 }
 
@@ -70,10 +70,10 @@ TEST(RunScanTest, RunsThePhasesFromTheFolderLists)
     ScanClock clock;
     RunScan(setup, optionVariables, state, control, observer, clock);
     EXPECT_FALSE(control.isAborted);
-    EXPECT_EQ(state.SearchRoots.size(), 1U);
-    EXPECT_EQ(state.FileList.size(), 2U);
+    EXPECT_EQ(state.searchRoots.size(), 1U);
+    EXPECT_EQ(state.files.size(), 2U);
     EXPECT_EQ(GroupedPaths(state), (std::set<std::string>{a, b}));
-    EXPECT_EQ(state.parameters.strFilePattern, "*.JPG;*.PNG");
+    EXPECT_EQ(state.parameters.filePattern, "*.JPG;*.PNG");
     EXPECT_EQ(observer.phases, kEveryPhase);
 }
 
@@ -99,17 +99,17 @@ TEST(RunScanTest, StopDuringCollectionOrdersTheFilesAndComparesNothing)
     EXPECT_FALSE(control.isStopRequested);
     EXPECT_EQ(observer.prompts, 1);
     EXPECT_EQ(observer.comparisonStarted, 0);
-    EXPECT_EQ(state.FileList.size(), 6U);  // the stop is heard at the next file
-    EXPECT_TRUE(std::is_sorted(state.FileList.begin(), state.FileList.end(),
-                               [](const FileEntry& l, const FileEntry& r) { return l.sngSize < r.sngSize; }));
-    EXPECT_TRUE(state.DuplicateList.empty());
+    EXPECT_EQ(state.files.size(), 6U);  // the stop is heard at the next file
+    EXPECT_TRUE(std::is_sorted(state.files.begin(), state.files.end(),
+                               [](const FileEntry& l, const FileEntry& r) { return l.size < r.size; }));
+    EXPECT_TRUE(state.duplicates.empty());
     EXPECT_EQ(observer.phases, kEveryPhase);
 
     // The next scan starts from an empty state and runs to its end.
     RecordingObserver second;
     RunScan(setup, optionVariables, state, control, second, clock);
     EXPECT_FALSE(control.isAborted);
-    EXPECT_EQ(state.FileList.size(), 9U);
+    EXPECT_EQ(state.files.size(), 9U);
     EXPECT_EQ(GroupedPaths(state), (std::set<std::string>{tree.Path("r/twin1.jpg"), tree.Path("r/twin2.jpg")}));
 }
 
@@ -133,7 +133,7 @@ TEST(RunScanTest, OptionsComeFromTheDialogValues)
         setup.options.chkZeroByteFiles = c.chkZeroByteFiles;
         ScanRun scan;
         scan.Run(setup);
-        EXPECT_EQ(scan.state.DuplicateList.size(), c.grouped) << "low " << c.optLow << " zero-byte " << c.chkZeroByteFiles;
+        EXPECT_EQ(scan.state.duplicates.size(), c.grouped) << "low " << c.optLow << " zero-byte " << c.chkZeroByteFiles;
     }
 }
 
@@ -150,7 +150,7 @@ TEST(RunScanTest, RunningOutOfDescriptorsFailsTheScan)
     // A first scan fills the sanitizers' type cache, whose check needs descriptors of its own.
     ScanRun warmUp;
     warmUp.Run(setup);
-    ASSERT_EQ(warmUp.state.DuplicateList.size(), 3U);
+    ASSERT_EQ(warmUp.state.duplicates.size(), 3U);
 
     ScanRun scan;
     {
@@ -164,8 +164,8 @@ TEST(RunScanTest, RunningOutOfDescriptorsFailsTheScan)
     EXPECT_EQ(scan.observer.phases, kEveryPhase);
     EXPECT_EQ(scan.observer.comparisonStarted, 0);
     EXPECT_EQ(scan.observer.aborting, 1);
-    EXPECT_EQ(scan.state.FileList.size(), 2U);
-    EXPECT_TRUE(scan.state.DuplicateList.empty());
+    EXPECT_EQ(scan.state.files.size(), 2U);
+    EXPECT_TRUE(scan.state.duplicates.empty());
 }
 
 // Takes every free descriptor when the comparison starts and keeps them until told.
@@ -194,7 +194,7 @@ TEST(RunScanTest, RunningOutOfDescriptorsWhileComparingFailsTheScan)
     const ScanSetup setup = SetupFor({tree.Folder("r")});
     ScanRun warmUp;
     warmUp.Run(setup);
-    ASSERT_EQ(warmUp.state.DuplicateList.size(), 2U);
+    ASSERT_EQ(warmUp.state.duplicates.size(), 2U);
 
     ScanParameters optionVariables;
     ScanState state;
@@ -215,8 +215,8 @@ TEST(RunScanTest, RunningOutOfDescriptorsWhileComparingFailsTheScan)
     EXPECT_EQ(observer.phases, kEveryPhase);
     EXPECT_EQ(observer.comparisonStarted, 1);
     EXPECT_EQ(observer.aborting, 1);
-    EXPECT_EQ(state.FileList.size(), 3U);
-    EXPECT_TRUE(state.DuplicateList.empty());
+    EXPECT_EQ(state.files.size(), 3U);
+    EXPECT_TRUE(state.duplicates.empty());
 }
 
 }  // namespace

@@ -86,7 +86,7 @@ TEST(ScanClockTest, ElapsedSecondsCountFromTheStart)
     ScanClock clock;
     clock.tick = [&now] { return now; };
     clock.Start();
-    EXPECT_EQ(clock.lngScanStartTick, 10'000);
+    EXPECT_EQ(clock.scanStartTick, 10'000);
     now += 1'500;
     EXPECT_EQ(clock.ElapsedSeconds(), 2);
     now += 1'000;
@@ -147,7 +147,7 @@ TEST_P(StopPromptAnswer, IsFollowedAndTheOpenPromptIsNotElapsedTime)
     EXPECT_EQ(observer.abortings, answerYes ? 1 : 0);
     EXPECT_EQ(f.control.isAborted, answerYes);
     EXPECT_FALSE(f.control.isStopRequested);
-    EXPECT_EQ(f.clock.lngScanStartTick, 65'000);
+    EXPECT_EQ(f.clock.scanStartTick, 65'000);
     EXPECT_EQ(f.clock.ElapsedSeconds(), 3);
 }
 

@@ -16,8 +16,8 @@ Paths RootPaths(const std::vector<FolderEntry>& entries)
 {
     Paths paths;
     for (const auto& entry : entries) {
-        EXPECT_TRUE(entry.isActive) << entry.strPath;
-        paths.push_back(entry.strPath);
+        EXPECT_TRUE(entry.isActive) << entry.path;
+        paths.push_back(entry.path);
     }
     return paths;
 }
@@ -144,8 +144,8 @@ TEST(ReadScanOptionsTest, CopiesTheControls)
     dialog.chkReadOnlyFiles = true;
     ScanParameters variables;
     ReadScanOptions(dialog, variables);
-    EXPECT_EQ(variables.intMaxResults, 123000);
-    EXPECT_EQ(variables.intAccuracy, kAccuracyHigh);
+    EXPECT_EQ(variables.maxResults, 123000);
+    EXPECT_EQ(variables.accuracy, kAccuracyHigh);
     EXPECT_FALSE(variables.isCrashProtection);
     EXPECT_TRUE(variables.isSearchZeroByte);
     EXPECT_TRUE(variables.isSearchHidden);
@@ -174,9 +174,9 @@ TEST_P(AccuracyTest, LaterButtonsWinAndNoneKeepsTheValue)
     dialog.optModerate = GetParam().optModerate;
     dialog.optHigh = GetParam().optHigh;
     ScanParameters variables;
-    variables.intAccuracy = 1234;
+    variables.accuracy = 1234;
     ReadScanOptions(dialog, variables);
-    EXPECT_EQ(variables.intAccuracy, GetParam().expected);
+    EXPECT_EQ(variables.accuracy, GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Buttons, AccuracyTest,
@@ -197,28 +197,28 @@ TEST(PrepareScanParametersTest, FillsTheParametersOfOneScan)
     dialog.chkReadOnlyFiles = true;
     ScanParameters variables;
     const ScanParameters parameters = PrepareScanParameters(dialog, variables, "*.BMP;*.GIF;", true);
-    EXPECT_EQ(parameters.strFilePattern, "*.BMP;*.GIF");
-    EXPECT_EQ(parameters.intMaxResults, 1000);
-    EXPECT_EQ(parameters.intAccuracy, kAccuracyModerate);
+    EXPECT_EQ(parameters.filePattern, "*.BMP;*.GIF");
+    EXPECT_EQ(parameters.maxResults, 1000);
+    EXPECT_EQ(parameters.accuracy, kAccuracyModerate);
     EXPECT_TRUE(parameters.isCrashProtection);
     EXPECT_TRUE(parameters.isSearchZeroByte);
     EXPECT_FALSE(parameters.isSearchHidden);
     EXPECT_TRUE(parameters.isSearchReadOnly);
     EXPECT_TRUE(parameters.isCheckSubFolders);
     // The window's option variables were read from the dialog as well.
-    EXPECT_EQ(variables.intMaxResults, 1000);
-    EXPECT_EQ(variables.intAccuracy, kAccuracyModerate);
+    EXPECT_EQ(variables.maxResults, 1000);
+    EXPECT_EQ(variables.accuracy, kAccuracyModerate);
 }
 
 TEST(PrepareScanParametersTest, DropsOnlyTheFinalSemicolon)
 {
     ScanOptions dialog;
     ScanParameters variables;
-    EXPECT_EQ(PrepareScanParameters(dialog, variables, "*.JPG;", false).strFilePattern, "*.JPG");
-    EXPECT_EQ(PrepareScanParameters(dialog, variables, "*.PNG;", false).strFilePattern, "*.PNG");
+    EXPECT_EQ(PrepareScanParameters(dialog, variables, "*.JPG;", false).filePattern, "*.JPG");
+    EXPECT_EQ(PrepareScanParameters(dialog, variables, "*.PNG;", false).filePattern, "*.PNG");
     // A hand-edited text without the final ';' keeps its last pattern whole.
-    EXPECT_EQ(PrepareScanParameters(dialog, variables, "*.JPG;*.PNG", false).strFilePattern, "*.JPG;*.PNG");
-    EXPECT_EQ(PrepareScanParameters(dialog, variables, "", false).strFilePattern, "");
+    EXPECT_EQ(PrepareScanParameters(dialog, variables, "*.JPG;*.PNG", false).filePattern, "*.JPG;*.PNG");
+    EXPECT_EQ(PrepareScanParameters(dialog, variables, "", false).filePattern, "");
 }
 
 }  // namespace

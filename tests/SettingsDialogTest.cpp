@@ -109,13 +109,13 @@ private slots:
     void firstStartKeepsTheDesignValues()
     {
         Settings s;
-        s.optionVariables.intAccuracy = 5000;
+        s.optionVariables.accuracy = 5000;
         s.step1.SetFormatTexts(QStringLiteral("stale"), QStringLiteral("stale"));
         s.Load();
         QCOMPARE(Shown(s.dialog.Options()), kDesignValues);
         QCOMPARE(s.step1.IncludeText(), QString());
         QCOMPARE(s.step1.ExcludeText(), QString());
-        QCOMPARE(s.optionVariables.intAccuracy, 5000);  // the load stopped before mapping
+        QCOMPARE(s.optionVariables.accuracy, 5000);  // the load stopped before mapping
         QCOMPARE(s.ReadFile(), "");                      // and wrote nothing
     }
 
@@ -142,8 +142,8 @@ private slots:
         QCOMPARE(Lines(s.ReadFile()),
                  (QStringList{"[Settings]", "sldMaxResults=123000", "optLow=False", "optModerate=False", "optHigh=True",
                               "chkCrashProtection=0", "chkZeroByteFiles=0", "chkHiddenFiles=1", "chkReadOnlyFiles=0"}));
-        QCOMPARE(s.optionVariables.intMaxResults, 123000);
-        QCOMPARE(s.optionVariables.intAccuracy, 30000);
+        QCOMPARE(s.optionVariables.maxResults, 123000);
+        QCOMPARE(s.optionVariables.accuracy, 30000);
         QVERIFY(!s.optionVariables.isCrashProtection);
         QVERIFY(s.optionVariables.isSearchHidden);
         QVERIFY(!s.optionVariables.isSearchZeroByte);
@@ -158,13 +158,13 @@ private slots:
     void cancelOnlyHides()
     {
         Settings s;
-        s.optionVariables.intMaxResults = 7;
+        s.optionVariables.maxResults = 7;
         s.dialog.show();
         s.Child<QSlider>("sldMaxResults")->setValue(2000);
         s.Click("cmdCancel");
         QVERIFY(!s.dialog.isVisible());
         QCOMPARE(s.ReadFile(), "");
-        QCOMPARE(s.optionVariables.intMaxResults, 7);
+        QCOMPARE(s.optionVariables.maxResults, 7);
 
         s.dialog.show();
         QTest::keyClick(&s.dialog, Qt::Key_Escape);
@@ -179,12 +179,12 @@ private slots:
     {
         Settings s;
         s.WriteFile(SettingsSection("sldMaxResults=60000\noptLow=False\noptModerate=False\noptHigh=False\n"));
-        s.optionVariables.intAccuracy = 5000;
+        s.optionVariables.accuracy = 5000;
         s.Load();
         QCOMPARE(Shown(s.dialog.Options()), QStringLiteral("60000 --- 0000"));
-        QCOMPARE(s.optionVariables.intAccuracy, 5000);
+        QCOMPARE(s.optionVariables.accuracy, 5000);
         s.Click("cmdOK");
-        QCOMPARE(s.optionVariables.intAccuracy, 5000);
+        QCOMPARE(s.optionVariables.accuracy, 5000);
         QCOMPARE(Lines(s.ReadFile()).mid(2, 3), (QStringList{"optLow=False", "optModerate=False", "optHigh=False"}));
     }
 
@@ -228,7 +228,7 @@ private slots:
         s.WriteFile(SettingsSection(body.toStdString()));
         s.Load();
         QCOMPARE(Shown(s.dialog.Options()), shown);
-        if (shown != kDesignValues) QCOMPARE(s.optionVariables.intMaxResults, s.dialog.Options().sldMaxResults);
+        if (shown != kDesignValues) QCOMPARE(s.optionVariables.maxResults, s.dialog.Options().sldMaxResults);
     }
 
     void oddContentNeverCrashes_data()

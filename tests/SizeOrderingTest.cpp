@@ -15,12 +15,12 @@ namespace {
 // The plain procedure, step by step: the order of equal sizes it leaves is what Sort must give.
 int64_t PlainPartition(std::vector<FileEntry>& files, int64_t first, int64_t last)
 {
-    const uint64_t x = files[first].sngSize;
+    const uint64_t x = files[first].size;
     int64_t i = first;
     int64_t j = last;
     while (i < j) {
-        while (files[i].sngSize <= x && i < last) i = i + 1;
-        while (files[j].sngSize > x) j = j - 1;
+        while (files[i].size <= x && i < last) i = i + 1;
+        while (files[j].size > x) j = j - 1;
         if (i < j) std::swap(files[i], files[j]);
     }
     std::swap(files[first], files[j]);
@@ -47,7 +47,7 @@ std::vector<FileEntry> EntriesOf(const std::vector<uint64_t>& sizes)
 std::vector<std::string> Ids(const std::vector<FileEntry>& files)
 {
     std::vector<std::string> ids;
-    for (const FileEntry& f : files) ids.push_back(f.strPath);
+    for (const FileEntry& f : files) ids.push_back(f.path);
     return ids;
 }
 
@@ -164,10 +164,10 @@ TEST(SortTest, ExactKeysAbove16MiBAreOrderedNotMerged)
     const std::vector<uint64_t> sizes{(1ULL << 24) + 2, (1ULL << 24) + 1, (1ULL << 24) + 2, (1ULL << 24) + 1};
     std::vector<FileEntry> files = EntriesOf(sizes);
     Sort(files, 0, 3, ScanClock{});
-    EXPECT_EQ(files[0].sngSize, (1ULL << 24) + 1);
-    EXPECT_EQ(files[1].sngSize, (1ULL << 24) + 1);
-    EXPECT_EQ(files[2].sngSize, (1ULL << 24) + 2);
-    EXPECT_EQ(files[3].sngSize, (1ULL << 24) + 2);
+    EXPECT_EQ(files[0].size, (1ULL << 24) + 1);
+    EXPECT_EQ(files[1].size, (1ULL << 24) + 1);
+    EXPECT_EQ(files[2].size, (1ULL << 24) + 2);
+    EXPECT_EQ(files[3].size, (1ULL << 24) + 2);
 }
 
 TEST(SortTest, ManyEntriesOfOneSizeEndRotatedByOne)
@@ -177,8 +177,8 @@ TEST(SortTest, ManyEntriesOfOneSizeEndRotatedByOne)
     for (std::size_t k = 0; k < kCount; ++k) files[k] = FileEntry{std::to_string(k), 123};
     Sort(files, 0, static_cast<int64_t>(kCount) - 1, ScanClock{});
     // a1 .. a(n-1), a0
-    for (std::size_t k = 0; k + 1 < kCount; ++k) ASSERT_EQ(files[k].strPath, std::to_string(k + 1)) << "at " << k;
-    EXPECT_EQ(files[kCount - 1].strPath, "0");
+    for (std::size_t k = 0; k + 1 < kCount; ++k) ASSERT_EQ(files[k].path, std::to_string(k + 1)) << "at " << k;
+    EXPECT_EQ(files[kCount - 1].path, "0");
 }
 
 TEST(SortTest, SmallRotationMatchesPlainProcedure)
@@ -239,7 +239,7 @@ TEST_P(BoundedOrdering, TakesFewPartitionSteps)
     Sort(files, 0, static_cast<int64_t>(kCount) - 1, ScanClock{}, &counter);
 
     ASSERT_TRUE(std::is_sorted(files.begin(), files.end(),
-                               [](const FileEntry& a, const FileEntry& b) { return a.sngSize < b.sngSize; }));
+                               [](const FileEntry& a, const FileEntry& b) { return a.size < b.size; }));
     // One report per kPartitionsPerReport steps: one step per entry would give about 50.
     EXPECT_LT(counter.reports, kCount / kPartitionsPerReport / 4);
 }
@@ -262,8 +262,8 @@ TEST(SortTest, TheStableFinishKeepsTheWalkOrderOfEqualSizes)
     for (uint64_t k = 0; k < kCount; ++k) files.push_back(FileEntry{std::to_string(k), k / 2});
     Sort(files, 0, static_cast<int64_t>(kCount) - 1, ScanClock{});
     const std::size_t last = kCount - 2;
-    EXPECT_EQ(files[last].strPath, std::to_string(last));
-    EXPECT_EQ(files[last + 1].strPath, std::to_string(last + 1));
+    EXPECT_EQ(files[last].path, std::to_string(last));
+    EXPECT_EQ(files[last + 1].path, std::to_string(last + 1));
 }
 
 // The observer gets the elapsed time and, with crash protection, a chance to yield.

@@ -93,7 +93,7 @@ struct Step3 {
     int RowOf(const std::string& path) const
     {
         for (int n = 0; n < Rows(); ++n) {
-            if (Row(n).strFullPath == path) return n;
+            if (Row(n).fullPath == path) return n;
         }
         qFatal("no row for %s", path.c_str());
     }
@@ -224,10 +224,10 @@ private slots:
         TempTree tree;
         ScanAndFix(window, ThreeGroups(tree));
         const Step3 step3{window};
-        QCOMPARE(step3.Model().List().intAccuracy, 50);  // Low, the settings' default
+        QCOMPARE(step3.Model().List().accuracy, 50);  // Low, the settings' default
         for (const ResultRow& row : step3.Model().List().rows) {
             struct stat info {};
-            QCOMPARE(::stat(row.strFullPath.c_str(), &info), 0);
+            QCOMPARE(::stat(row.fullPath.c_str(), &info), 0);
             QCOMPARE(row.identity, (FileIdentity{info.st_dev, info.st_ino, true}));
         }
     }
@@ -393,7 +393,7 @@ private slots:
         ScanAndFix(window, ThreeGroups(tree));
         std::vector<std::string> ticked;
         std::vector<std::string> kept;
-        for (int n = 0; n < step3.Rows(); ++n) (step3.IsTicked(n) ? ticked : kept).push_back(step3.Row(n).strFullPath);
+        for (int n = 0; n < step3.Rows(); ++n) (step3.IsTicked(n) ? ticked : kept).push_back(step3.Row(n).fullPath);
         QVERIFY(!ticked.empty());
 
         window.fileDialogs.deleteModes.push_back(DeleteMode::Permanent);
@@ -401,7 +401,7 @@ private slots:
         for (const std::string& path : ticked) QVERIFY2(!std::filesystem::exists(path), path.c_str());
         for (const std::string& path : kept) QVERIFY2(std::filesystem::exists(path), path.c_str());
         for (int n = 0; n < step3.Rows(); ++n) {
-            const bool wasTicked = std::find(ticked.begin(), ticked.end(), step3.Row(n).strFullPath) != ticked.end();
+            const bool wasTicked = std::find(ticked.begin(), ticked.end(), step3.Row(n).fullPath) != ticked.end();
             QCOMPARE(step3.Row(n).isManaged, wasTicked);
         }
         QVERIFY(!Child<PictureButton>(*window, "imgStep1")->isHidden());
@@ -423,7 +423,7 @@ private slots:
         ScanAndFix(window, ThreeGroups(tree));
         const Step3 step3{window};
         const int row = 2;
-        const std::string path = step3.Row(row).strFullPath;
+        const std::string path = step3.Row(row).fullPath;
         step3.Focus(row);
 
         window.fileDialogs.deleteModes.push_back(DeleteMode::Permanent);
@@ -500,11 +500,11 @@ private slots:
 
         step3.Focus(3);
         QCOMPARE(drawnSelected(), 3);
-        const std::string focusedFile = step3.Row(3).strFullPath;
+        const std::string focusedFile = step3.Row(3).fullPath;
         step3.Model().MarkManaged(1);
         step3.Panel().ClearResolved();
         QVERIFY(step3.Model().List().HasFocusedRow());
-        QCOMPARE(step3.Row(static_cast<int>(step3.Model().List().focusedRow)).strFullPath, focusedFile);
+        QCOMPARE(step3.Row(static_cast<int>(step3.Model().List().focusedRow)).fullPath, focusedFile);
         QCOMPARE(drawnSelected(), static_cast<int>(step3.Model().List().focusedRow));
     }
 
@@ -573,7 +573,7 @@ private slots:
         const auto& viewer = *Child<PhotoViewer>(*window, "GdViewer1");
         for (int n = 0; n < step3.Rows(); n += 2) {
             step3.Press(Qt::LeftButton, n);
-            QCOMPARE(Child<QTextEdit>(*window, "lblFile")->toPlainText(), QString::fromStdString(step3.Row(n).strFullPath));
+            QCOMPARE(Child<QTextEdit>(*window, "lblFile")->toPlainText(), QString::fromStdString(step3.Row(n).fullPath));
             QTRY_VERIFY(viewer.HasPicture());
             QCOMPARE(Child<QLabel>(*window, "lblDimension")->text(), QStringLiteral("Dimensions: 64 x 48"));
             QVERIFY(Child<QLabel>(*window, "lblModified")->text().startsWith(QStringLiteral("Modified: ")));

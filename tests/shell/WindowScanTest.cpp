@@ -90,7 +90,7 @@ private slots:
         QVERIFY(!Child<QLabel>(step2, "lblFilesScannedLabel")->isHidden());
         QVERIFY(Child<QLabel>(*window, "lblElapsedTime")->text().startsWith(QStringLiteral("Elapsed Time: 00:00:")));
         QVERIFY(!Child<Step2Panel>(*window, "picStep2")->isHidden());
-        QCOMPARE(window->LastScan().DuplicateList.size(), std::size_t{4});
+        QCOMPARE(window->LastScan().duplicates.size(), std::size_t{4});
     }
 
     void secondScanStartsFromZero()
@@ -247,7 +247,7 @@ private slots:
         QVERIFY(isStillVisibleAfterClose);  // it waits for the scan to unwind
         QVERIFY(!window->isVisible());
         QCOMPARE(unloaded.count(), 1);
-        QVERIFY(window->LastScan().DuplicateList.empty());
+        QVERIFY(window->LastScan().duplicates.empty());
     }
 
     void destroyingTheWindowDuringScanTouchesNothing()

@@ -19,16 +19,16 @@ public:
     std::deque<std::optional<DeleteMode>> deleteModes;  // answers of frmDelete; No when empty
     std::deque<std::optional<QString>> newNames;        // answers of frmRename; No when empty
     int deleteDialogs = 0;
-    QStringList oldNames;  // strOldName of each rename dialog
+    QStringList oldNames;  // oldName of each rename dialog
 
     std::optional<DeleteMode> AskDeleteMode(QWidget*) override
     {
         ++deleteDialogs;
         return Take(deleteModes);
     }
-    std::optional<QString> AskNewName(QWidget*, const QString& strOldName) override
+    std::optional<QString> AskNewName(QWidget*, const QString& oldName) override
     {
-        oldNames << strOldName;
+        oldNames << oldName;
         return Take(newNames);
     }
 
