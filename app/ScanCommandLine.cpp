@@ -136,9 +136,9 @@ std::string ScanUsage()
            "written quoted as ls does, $'...\\n...'. Scripts should read --json, where names that are not\n"
            "UTF-8 keep each odd byte as a \\udcXX escape.\n"
            "\n"
-           "Exit status: 0 when the scan completed, 1 when the scan failed (a folder could not be opened\n"
-           "for want of file descriptors) or the results could not be written, 2 on a usage error, 130\n"
-           "when stopped with Ctrl-C.\n";
+           "Exit status: 0 when the scan completed, 1 when the scan failed (a folder or a file could not\n"
+           "be opened for want of file descriptors) or the results could not be written, 2 on a usage\n"
+           "error, 130 when stopped with Ctrl-C.\n";
 }
 
 }  // namespace tallowmere

@@ -17,6 +17,10 @@
 // byte is read twice. This thread takes the classes run by run, in order, numbers the groups,
 // reports, and hears a stop request before every run and while it waits for a worker; the workers
 // stop between the files of a chunk.
+//
+// A worker that cannot open a file for want of a descriptor gives back what it keeps open and
+// waits for one (scan/DescriptorShortage.h). When every worker has waited so, holding nothing,
+// for kHardLimitMs, the limit is hard: the scan fails as the walk does, and reports no group.
 
 #include "scan/DuplicateComparison.h"
 
@@ -28,10 +32,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <thread>
 #include <unordered_set>
 
+#include "scan/DescriptorShortage.h"
 #include "scan/FileReading.h"
 #include "scan/FolderHandles.h"
 #include "scan/RunClassifier.h"
@@ -41,6 +47,11 @@
 namespace tallowmere {
 
 namespace {
+
+// How long every reader may wait for a descriptor, holding none, before the limit counts as hard.
+// A shortage that others in the process or on the system cause passes within moments (the wait
+// is tried again every millisecond); a user who runs into a real limit hears of it soon.
+constexpr int64_t kHardLimitMs = 5000;
 
 // A run of files of one size in the ordered list.
 struct Run {
@@ -104,11 +115,15 @@ public:
 
     std::vector<std::vector<std::size_t>> Take(std::size_t r) { return std::move(results_[r]); }
 
+    // The failure once every worker has waited for a descriptor for kHardLimitMs, holding none.
+    std::optional<DescriptorShortage::Failure> HardLimit(int64_t now) { return shortage_.HardLimit(now, kHardLimitMs); }
+
 private:
     void Work()
     {
+        const DescriptorShortage::Reader reader(shortage_);
         for (std::size_t r = next_++; r < runs_.size() && !cancel_; r = next_++) {
-            auto classes = ClassifyRun(files_, runs_[r].begin, runs_[r].end, accuracy_, cancel_, folders_);
+            auto classes = ClassifyRun(files_, runs_[r].begin, runs_[r].end, accuracy_, cancel_, folders_, shortage_);
             {
                 std::lock_guard lock(mutex_);
                 results_[r] = std::move(classes);
@@ -128,6 +143,7 @@ private:
     std::atomic<std::size_t> next_{0};
     std::atomic<bool> cancel_{false};
     FolderHandles folders_;
+    DescriptorShortage shortage_;
     std::vector<std::thread> workers_;
 };
 
@@ -215,6 +231,17 @@ ScanFlow PassCheckpoint(ScanControl& control, ScanObserver& observer, ScanClock&
     return CheckStopRequest(control, observer, clock);
 }
 
+// The comparison cannot go on: the files it found equal so far are not all there are, so the
+// scan ends as aborted with no group, and says why.
+void FailForDescriptors(const DescriptorShortage::Failure& failure, ScanControl& control, ScanObserver& observer,
+                        std::vector<DuplicateEntry>& duplicates)
+{
+    duplicates.clear();
+    control.isAborted = true;
+    observer.OnScanFailed(failure.folder, failure.error);
+    observer.OnAborting();
+}
+
 }  // namespace
 
 std::vector<uint64_t> DecidingPositions(uint64_t S, int accuracy)
@@ -277,6 +304,10 @@ void GroupEqualFiles(const std::vector<FileEntry>& files, const ScanParameters& 
         while (!pool.WaitFor(r, std::chrono::milliseconds(10))) {
             if (parameters.isCrashProtection) observer.Yield();
             if (CheckStopRequest(control, observer, clock) == ScanFlow::Stop) return;
+            if (const auto failure = pool.HardLimit(clock.Now())) {
+                FailForDescriptors(*failure, control, observer, duplicates);
+                return;
+            }
         }
         for (const auto& members : pool.Take(r)) grouping.Add(members);
         if (parameters.isCrashProtection) observer.Yield();

@@ -2,11 +2,12 @@
 // Open handles of the folders that compared files lie in, so that a file is opened by its name
 // inside its folder instead of by walking its whole path again. A folder is opened without
 // following a link below its search root, so a handle is the folder the walk could list. Shared by the worker threads;
-// handles are only added, never closed before the whole set goes away, so a handle handed out
-// stays valid. Once the set is full, files of other folders are opened by their full path.
+// a handle stays open while a file is opened in it, even when the set gives its handles back.
+// Once the set is full, files of other folders are opened by their full path.
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -22,11 +23,12 @@ public:
 
     // Opens a collected file for reading and checks it, as OpenCollectedFile does.
     UniqueFd Open(const FileEntry& entry, FileIdentity& identity);
-    // Adds no more handles, for example when the process runs short of descriptors.
-    void StopGrowing();
+    // Closes the handles no file is being opened in and adds no more: the process runs short of
+    // descriptors.
+    void GiveBack();
 
 private:
-    int FolderFd(std::string_view folder, std::size_t rootLength);
+    std::shared_ptr<const UniqueFd> FolderFd(std::string_view folder, std::size_t rootLength);
 
     // Looks folders up by view, so a lookup builds no string.
     struct ViewHash {
@@ -36,7 +38,7 @@ private:
 
     std::mutex mutex_;
     std::size_t capacity_;
-    std::unordered_map<std::string, UniqueFd, ViewHash, std::equal_to<>> open_;
+    std::unordered_map<std::string, std::shared_ptr<const UniqueFd>, ViewHash, std::equal_to<>> open_;
 };
 
 }  // namespace tallowmere

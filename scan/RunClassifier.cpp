@@ -7,10 +7,12 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <set>
 #include <thread>
 #include <utility>
 
+#include "scan/DescriptorShortage.h"
 #include "scan/FileReading.h"
 #include "scan/FolderHandles.h"
 
@@ -67,8 +69,8 @@ std::vector<std::vector<Keyed>> Split(const std::vector<Keyed>& members, uint64_
 class Classifier {
 public:
     Classifier(const std::vector<FileEntry>& files, std::size_t begin, std::size_t end, int accuracy,
-               const std::atomic<bool>& cancel, FolderHandles& folders)
-        : files_(files), layout_(files[begin].size, accuracy), cancel_(cancel), folders_(folders),
+               const std::atomic<bool>& cancel, FolderHandles& folders, DescriptorShortage& shortage)
+        : files_(files), layout_(files[begin].size, accuracy), cancel_(cancel), folders_(folders), shortage_(shortage),
           keepOpen_(end - begin <= kMaxKeptOpen)
     {
         members_.reserve(end - begin);
@@ -201,22 +203,26 @@ private:
     }
 
     // A file that cannot be opened for want of a descriptor is not a file that differs: this run
-    // gives back the files it keeps open, keeps none open from now on, and waits for a descriptor
-    // that another worker gives back. Only a stop ends the wait.
+    // gives back the files it keeps open and the folder handles, keeps none open from now on, and
+    // waits, holding no descriptor, for one that another worker gives back. A stop ends the wait;
+    // the comparison fails when every reader has waited like this for a while.
     UniqueFd OpenedOrOpen(Member& m)
     {
         if (m.fd.IsOpen()) return std::move(m.fd);
+        std::optional<DescriptorShortage::Wait> wait;
         while (true) {
             UniqueFd fd = folders_.Open(files_[m.index], m.identity);
-            if (fd.IsOpen() || (errno != EMFILE && errno != ENFILE)) return fd;
+            const int error = errno;
+            if (fd.IsOpen() || (error != EMFILE && error != ENFILE)) return fd;
             if (cancel_.load(std::memory_order_relaxed)) return fd;
-            if (keepOpen_) {
-                // Short of descriptors: give back the ones kept for later reads and try again.
+            if (!hasGivenBack_) {
+                hasGivenBack_ = true;
                 keepOpen_ = false;
                 for (Member& other : members_) other.fd.Reset();
-                folders_.StopGrowing();
+                folders_.GiveBack();
                 continue;
             }
+            if (!wait) wait.emplace(shortage_, files_[m.index].path, error);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
@@ -253,7 +259,9 @@ private:
     SignatureLayout layout_;
     const std::atomic<bool>& cancel_;
     FolderHandles& folders_;
+    DescriptorShortage& shortage_;
     bool keepOpen_;
+    bool hasGivenBack_ = false;  // short of descriptors once: gave back what it kept
     std::vector<Member> members_;
     std::vector<std::vector<std::size_t>> classes_;
     std::vector<unsigned char> scratch_;
@@ -263,10 +271,10 @@ private:
 
 std::vector<std::vector<std::size_t>> ClassifyRun(const std::vector<FileEntry>& files, std::size_t begin,
                                                   std::size_t end, int accuracy, const std::atomic<bool>& cancel,
-                                                  FolderHandles& folders)
+                                                  FolderHandles& folders, DescriptorShortage& shortage)
 {
     if (end - begin < 2 || files[begin].size == 0) return {};
-    auto classes = Classifier(files, begin, end, accuracy, cancel, folders).Run();
+    auto classes = Classifier(files, begin, end, accuracy, cancel, folders, shortage).Run();
     std::sort(classes.begin(), classes.end(), [](const auto& a, const auto& b) { return a.front() < b.front(); });
     return classes;
 }

@@ -34,9 +34,10 @@ public:
     virtual void OnFileCollected(int64_t /*totalFiles*/, int64_t /*elapsedSeconds*/) {}
     // A folder could be opened but its listing could not be read to the end.
     virtual void OnListingFailed(const std::string& /*folder*/) {}
-    // The scan cannot go on: a folder could not be opened for want of file descriptors (error is
-    // EMFILE or ENFILE) and the scan held none it could give back. The scan then ends as aborted,
-    // without asking and without comparing; the files collected are not all there are.
+    // The scan cannot go on: a folder, or a file in it that the comparison reads, could not be
+    // opened for want of file descriptors (error is EMFILE or ENFILE) and the scan held none it
+    // could give back (the comparison: for a few seconds). The scan then ends as aborted, without
+    // asking and with no group; the files collected or compared are not all there are.
     virtual void OnScanFailed(const std::string& /*folder*/, int /*error*/) {}
     // The elapsed time moved while ordering files by size.
     virtual void OnElapsed(int64_t /*elapsedSeconds*/) {}

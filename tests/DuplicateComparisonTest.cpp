@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstdint>
@@ -18,12 +19,14 @@
 #include "scan/FileReading.h"
 #include "scan/ScanOptions.h"
 #include "support/RecordingObserver.h"
+#include "support/StopWatchdog.h"
 #include "support/TempTree.h"
 
 namespace tallowmere {
 namespace {
 
 using testing::RecordingObserver;
+using testing::StopWatchdog;
 using testing::TempTree;
 
 constexpr uint64_t kGiB = 1ULL << 30;
@@ -350,8 +353,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, TruncatedAfterCollection,
 
 // Takes every free descriptor when the comparison starts and gives them back only after the
 // comparison has waited on its readers a few times: by then every reader has met a full table.
+// Told to, it never gives them back while the comparison runs.
 class DescriptorThief : public RecordingObserver {
 public:
+    static constexpr int kNever = -1;
+
+    explicit DescriptorThief(int yieldsBeforeGivingBack = 20) : yieldsBeforeGivingBack_(yieldsBeforeGivingBack) {}
     ~DescriptorThief() override { GiveBack(); }
 
     void OnComparisonStarted() override
@@ -367,13 +374,10 @@ public:
     void Yield() override
     {
         RecordingObserver::Yield();
-        if (++yields_ == kYieldsBeforeGivingBack) GiveBack();
+        if (++yields_ == yieldsBeforeGivingBack_) GiveBack();
     }
 
     std::size_t StolenCount() const { return stolenCount_; }
-
-private:
-    static constexpr int kYieldsBeforeGivingBack = 20;
 
     void GiveBack()
     {
@@ -382,6 +386,8 @@ private:
         stolen_.clear();
     }
 
+private:
+    const int yieldsBeforeGivingBack_;
     std::vector<int> stolen_;
     std::size_t stolenCount_ = 0;
     int yields_ = 0;
@@ -425,6 +431,97 @@ TEST(ShortOfDescriptors, WaitsWhileNoneIsFree)
     const auto groups = GroupsOf(duplicates);
     ASSERT_EQ(groups.size(), 3U);
     for (const auto& group : groups) EXPECT_EQ(group.size(), 4U);
+}
+
+// What a comparison did when no descriptor ever came back.
+struct Starved {
+    std::vector<std::string> scanFailed;
+    std::vector<int> errors;
+    int prompts = 0;
+    int aborting = 0;
+    bool isAborted = false;
+    bool didWatchdogRing = false;
+    std::size_t stolen = 0;
+    std::vector<DuplicateEntry> duplicates;
+};
+
+// Runs the comparison of files with every free descriptor taken when it starts and none given
+// back; a watchdog asks it to stop after stopAfter.
+Starved CompareStarved(std::vector<FileEntry> files, std::chrono::milliseconds stopAfter)
+{
+    // A first run fills the sanitizers' type cache (see WaitsWhileNoneIsFree).
+    EXPECT_FALSE(GroupsFound(files, ParametersAt(kAccuracyHigh)).empty());
+    rlimit old {};
+    EXPECT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
+    rlimit low = old;
+    low.rlim_cur = std::min<rlim_t>(old.rlim_cur, 256);
+    EXPECT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    Starved starved;
+    {
+        DescriptorThief thief(DescriptorThief::kNever);
+        ScanControl control;
+        ScanClock clock;
+        clock.Start();
+        ScanParameters parameters = ParametersAt(kAccuracyHigh);
+        parameters.isCrashProtection = true;
+        {
+            const StopWatchdog watchdog(control, stopAfter);
+            FindDuplicates(files, parameters, control, thief, clock, starved.duplicates);
+            thief.GiveBack();
+            starved.didWatchdogRing = watchdog.HasRung();
+        }
+        starved.scanFailed = thief.scanFailed;
+        starved.errors = thief.scanFailedErrors;
+        starved.prompts = thief.prompts;
+        starved.aborting = thief.aborting;
+        starved.isAborted = control.isAborted;
+        starved.stolen = thief.StolenCount();
+    }
+    ::setrlimit(RLIMIT_NOFILE, &old);
+    return starved;
+}
+
+std::vector<FileEntry> ThreeRunsOfFour(const TempTree& tree)
+{
+    std::vector<FileEntry> files;
+    for (int size = 0; size < 3; ++size) {
+        const std::string content = TempTree::Bytes(6000 + static_cast<std::size_t>(size), 17 + static_cast<uint32_t>(size));
+        for (int k = 0; k < 4; ++k) {
+            files.push_back(EntryOf(tree.File("s" + std::to_string(size) + "/f" + std::to_string(k) + ".jpg", content)));
+        }
+    }
+    return files;
+}
+
+// No descriptor comes back: every reader waits holding none, so the limit is hard. After a few
+// seconds the scan fails, as the walk does, and no group is offered as the duplicates.
+TEST(ShortOfDescriptors, FailsTheScanWhenNoneComesBack)
+{
+    const TempTree tree;
+    const Starved starved = CompareStarved(ThreeRunsOfFour(tree), std::chrono::seconds(60));
+    EXPECT_FALSE(starved.didWatchdogRing) << "the comparison waited for a minute";
+    EXPECT_GT(starved.stolen, 0U);
+    ASSERT_EQ(starved.scanFailed.size(), 1U);
+    const std::set<std::string> folders{tree.Path("s0") + "/", tree.Path("s1") + "/", tree.Path("s2") + "/"};
+    EXPECT_TRUE(folders.count(starved.scanFailed[0])) << starved.scanFailed[0];
+    EXPECT_EQ(starved.errors, std::vector<int>{EMFILE});
+    EXPECT_TRUE(starved.isAborted);
+    EXPECT_EQ(starved.prompts, 0);
+    EXPECT_EQ(starved.aborting, 1);
+    EXPECT_TRUE(starved.duplicates.empty());
+}
+
+// A stop request ends the wait at once, before the limit counts as hard: the user stopped the
+// scan, it did not fail.
+TEST(ShortOfDescriptors, AStopEndsTheWaitAtOnce)
+{
+    const TempTree tree;
+    const Starved starved = CompareStarved(ThreeRunsOfFour(tree), std::chrono::milliseconds(300));
+    EXPECT_TRUE(starved.didWatchdogRing);
+    EXPECT_TRUE(starved.scanFailed.empty());
+    EXPECT_TRUE(starved.isAborted);
+    EXPECT_EQ(starved.prompts, 1);
+    EXPECT_TRUE(starved.duplicates.empty());
 }
 
 TEST(FindDuplicatesTest, AFileReplacedByAFifoEqualsNothingAndNothingHangs)

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -8,6 +11,7 @@
 #include "scan/RunScan.h"
 #include "support/FreeDescriptors.h"
 #include "support/RecordingObserver.h"
+#include "support/StopWatchdog.h"
 #include "support/TempTree.h"
 
 namespace tallowmere {
@@ -15,6 +19,7 @@ namespace {
 
 using testing::FreeDescriptors;
 using testing::RecordingObserver;
+using testing::StopWatchdog;
 using testing::TempTree;
 
 const std::vector<ScanPhase> kEveryPhase{ScanPhase::Collecting, ScanPhase::Ordering, ScanPhase::Comparing};
@@ -161,6 +166,57 @@ TEST(RunScanTest, RunningOutOfDescriptorsFailsTheScan)
     EXPECT_EQ(scan.observer.aborting, 1);
     EXPECT_EQ(scan.state.files.size(), 2U);
     EXPECT_TRUE(scan.state.duplicates.empty());
+}
+
+// Takes every free descriptor when the comparison starts and keeps them until told.
+class ComparisonStarver : public RecordingObserver {
+public:
+    void OnComparisonStarted() override
+    {
+        RecordingObserver::OnComparisonStarted();
+        taken_.emplace(0);
+    }
+    void GiveBack() { taken_.reset(); }
+
+private:
+    std::optional<FreeDescriptors> taken_;
+};
+
+// The walk needs a single descriptor for a folder without sub-folders, but no descriptor is free
+// for the comparison, ever: the scan fails as it does in the walk, after a few seconds instead of
+// waiting forever, and ends as aborted with no group.
+TEST(RunScanTest, RunningOutOfDescriptorsWhileComparingFailsTheScan)
+{
+    const TempTree tree;
+    tree.File("r/a.jpg", "same");
+    tree.File("r/b.jpg", "same");
+    tree.File("r/c.jpg", "other!");
+    const ScanSetup setup = SetupFor({tree.Folder("r")});
+    ScanRun warmUp;
+    warmUp.Run(setup);
+    ASSERT_EQ(warmUp.state.duplicates.size(), 2U);
+
+    ScanParameters optionVariables;
+    ScanState state;
+    ScanControl control;
+    ComparisonStarver observer;
+    ScanClock clock;
+    observer.GiveBack();  // fills the sanitizers' type cache for the call made with no descriptor free
+    {
+        const StopWatchdog watchdog(control, std::chrono::seconds(60));
+        RunScan(setup, optionVariables, state, control, observer, clock);
+        observer.GiveBack();
+        EXPECT_FALSE(watchdog.HasRung()) << "the comparison waited for a minute";
+    }
+    EXPECT_EQ(observer.scanFailed, (std::vector<std::string>{tree.Path("r") + "/"}));
+    EXPECT_EQ(observer.scanFailedErrors, std::vector<int>{EMFILE});
+    EXPECT_TRUE(control.isAborted);
+    EXPECT_EQ(observer.prompts, 0);
+    EXPECT_EQ(observer.phases, kEveryPhase);
+    EXPECT_EQ(observer.comparisonStarted, 1);
+    EXPECT_EQ(observer.aborting, 1);
+    EXPECT_EQ(state.files.size(), 3U);
+    EXPECT_TRUE(state.duplicates.empty());
 }
 
 }  // namespace

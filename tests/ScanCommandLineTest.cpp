@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -604,6 +605,35 @@ TEST(ScannerTest, RunningOutOfDescriptorsFailsTheScan)
     EXPECT_EQ(starved.exitCode, 1) << starved.err;
     EXPECT_EQ(starved.out, "");
     EXPECT_NE(starved.err.find("tallowmere-scan: could not open the folder " + deep.Path() + ": Too many open files"),
+              std::string::npos)
+        << starved.err;
+}
+
+// A folder holding only files of one size, with no sub-folder: under a limit of 4 descriptors
+// the walk lists it with the one free descriptor, but the comparison never gets the two it needs
+// to open a file. The scan fails aloud with status 1 after a few seconds instead of waiting
+// until Ctrl-C; the coreutils timeout ends a scanner that would wait for ever.
+TEST(ScannerTest, RunningOutOfDescriptorsWhileComparingFailsTheScan)
+{
+    const std::string prlimit = "/usr/bin/prlimit";
+    const std::string timeout = "/usr/bin/timeout";
+    if (::access(prlimit.c_str(), X_OK) != 0 || ::access(timeout.c_str(), X_OK) != 0) GTEST_SKIP() << "no prlimit";
+    const TempTree tree;
+    tree.File("photos/a.jpg", "same!");
+    tree.File("photos/b.jpg", "same!");
+    tree.File("photos/c.jpg", "same!");
+    // A sanitized scanner checks an object's type through a pipe, two descriptors this run never
+    // has; that check is passed over here.
+    const char* const inherited = std::getenv("UBSAN_OPTIONS");
+    const std::string ubsan = "UBSAN_OPTIONS=" + std::string(inherited ? inherited + std::string(":") : "") +
+                              "suppressions=" + tree.File("ubsan.supp", "vptr:*\n");
+
+    const ProcessResult starved = RunProcess(
+        timeout, {"60", "/usr/bin/env", ubsan, prlimit, "--nofile=4", TALLOWMERE_SCAN_EXE, "--json", tree.Folder("photos")});
+    EXPECT_EQ(starved.exitCode, 1) << starved.err;
+    EXPECT_EQ(starved.out, "");
+    EXPECT_NE(starved.err.find("tallowmere-scan: could not open the folder " + tree.Path("photos") +
+                               "/: Too many open files; the scan was stopped"),
               std::string::npos)
         << starved.err;
 }
