@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <chrono>
 #include <cerrno>
 
 #include "fileops/WriteAll.h"
@@ -83,9 +83,10 @@ Target FindTarget(std::string path)
 // A new file in folder that no other file can be: O_EXCL, and a name tried until one is free.
 UniqueFd MakeTemporaryFile(int folder, std::string& name)
 {
-    static std::atomic<unsigned> counter{0};
+    // The time makes a taken name unlikely; O_EXCL makes one harmless.
+    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
     for (int attempt = 0; attempt < 100; ++attempt) {
-        name = ".tallowmere-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp";
+        name = ".tallowmere-" + std::to_string(::getpid()) + "-" + std::to_string(stamp) + "-" + std::to_string(attempt) + ".tmp";
         UniqueFd file(::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
         if (file.IsOpen() || errno != EEXIST) return file;
     }
