@@ -6,9 +6,12 @@
 // D' sampled positions Int(S / D' * n) beyond them. scan/FileReading.h lays these bytes out, in
 // rising file order, as one signature per file.
 //
-// Worker threads take the runs in list order (ClassifyRun in scan/RunClassifier.cpp). For a run:
+// Worker threads take the runs in list order, a batch of consecutive runs at a time (ClassifyRuns
+// in scan/RunClassifier.cpp). For a run:
 //   1. First chunk: the signature bytes within the first 4 KiB of every file. A file whose first
 //      chunk no other file of the run shares leaves here, after one short read; most files do.
+//      Bytes already in memory are taken at once; the others are asked of the disk for a window
+//      of files before the first of them is waited for, so that a cold disk serves many at once.
 //   2. The files that still agree read the next chunk, from where the last one ended: as much as
 //      the memory budget allows for the group, from at most 16 MiB of each file, and split again.
 //      Small files that the samples cover densely are read whole at this point instead.
@@ -53,22 +56,40 @@ namespace {
 // is tried again every millisecond); a user who runs into a real limit hears of it soon.
 constexpr int64_t kHardLimitMs = 5000;
 
-// A run of files of one size in the ordered list.
-struct Run {
-    std::size_t begin;
-    std::size_t end;
-};
-
-std::vector<Run> RunsOfEqualSize(const std::vector<FileEntry>& files)
+std::vector<SizeRun> RunsOfEqualSize(const std::vector<FileEntry>& files)
 {
-    std::vector<Run> runs;
+    std::vector<SizeRun> runs;
     for (std::size_t begin = 0; begin < files.size();) {
         std::size_t end = begin + 1;
         while (end < files.size() && files[end].size == files[begin].size) ++end;
-        if (end - begin >= 2) runs.push_back(Run{begin, end});
+        if (end - begin >= 2) runs.push_back(SizeRun{begin, end});
         begin = end;
     }
     return runs;
+}
+
+// Consecutive runs handed to a worker at once: enough files that handing them over costs little
+// and a cold disk is asked for many reads together, few enough to keep them all open.
+constexpr std::size_t kBatchFiles = 128;
+
+struct Batch {
+    std::size_t firstRun;
+    std::size_t endRun;
+};
+
+std::vector<Batch> BatchesOf(const std::vector<SizeRun>& runs)
+{
+    std::vector<Batch> batches;
+    std::size_t files = 0;
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        if (batches.empty() || files >= kBatchFiles) {
+            batches.push_back(Batch{r, r});
+            files = 0;
+        }
+        batches.back().endRun = r + 1;
+        files += runs[r].end - runs[r].begin;
+    }
+    return batches;
 }
 
 // Reading is mostly waiting on the kernel, so twice as many workers as cores keep them all busy.
@@ -88,15 +109,16 @@ std::size_t FolderHandleCapacity()
     return static_cast<std::size_t>(std::min<uint64_t>(spare, 65536));
 }
 
-// Classifies runs on worker threads, in order, while the caller's thread reports and yields.
+// Classifies batches of runs on worker threads, in order, while the caller's thread reports and
+// yields. Each batch of runs is ready at once, so the caller wakes once per batch.
 class ClassifierPool {
 public:
-    ClassifierPool(const std::vector<FileEntry>& files, const std::vector<Run>& runs, int accuracy)
-        : files_(files), runs_(runs), accuracy_(accuracy), results_(runs.size()), done_(runs.size(), false),
-          folders_(FolderHandleCapacity())
+    ClassifierPool(const std::vector<FileEntry>& files, const std::vector<SizeRun>& runs, int accuracy)
+        : files_(files), runs_(runs), batches_(BatchesOf(runs)), accuracy_(accuracy), results_(batches_.size()),
+          done_(batches_.size(), false), folders_(FolderHandleCapacity())
     {
         const unsigned count = WorkerCount();
-        for (unsigned k = 0; k < count && k < runs.size(); ++k) workers_.emplace_back([this] { Work(); });
+        for (unsigned k = 0; k < count && k < batches_.size(); ++k) workers_.emplace_back([this] { Work(); });
     }
     ~ClassifierPool()
     {
@@ -109,35 +131,62 @@ public:
     // Waits up to the timeout for run r; true when its classes are ready to take.
     bool WaitFor(std::size_t r, std::chrono::milliseconds timeout)
     {
+        MoveTo(r);
+        if (isTaken_) return true;
         std::unique_lock lock(mutex_);
-        return ready_.wait_for(lock, timeout, [&] { return static_cast<bool>(done_[r]); });
+        return ready_.wait_for(lock, timeout, [&] { return static_cast<bool>(done_[batch_]); });
     }
 
-    std::vector<std::vector<std::size_t>> Take(std::size_t r) { return std::move(results_[r]); }
+    // The classes of run r, once WaitFor(r) said they are ready.
+    RunClasses Take(std::size_t r)
+    {
+        MoveTo(r);
+        if (!isTaken_) {
+            std::lock_guard lock(mutex_);
+            taken_ = std::move(results_[batch_]);
+            isTaken_ = true;
+        }
+        return std::move(taken_[r - batches_[batch_].firstRun]);
+    }
 
     // The failure once every worker has waited for a descriptor for kHardLimitMs, holding none.
     std::optional<DescriptorShortage::Failure> HardLimit(int64_t now) { return shortage_.HardLimit(now, kHardLimitMs); }
 
 private:
+    // Runs are asked for in order: the batch moves on when r passes its end.
+    void MoveTo(std::size_t r)
+    {
+        while (r >= batches_[batch_].endRun) {
+            ++batch_;
+            isTaken_ = false;
+        }
+    }
+
     void Work()
     {
         const DescriptorShortage::Reader reader(shortage_);
-        for (std::size_t r = next_++; r < runs_.size() && !cancel_; r = next_++) {
-            auto classes = ClassifyRun(files_, runs_[r].begin, runs_[r].end, accuracy_, cancel_, folders_, shortage_);
+        for (std::size_t b = next_++; b < batches_.size() && !cancel_; b = next_++) {
+            const std::span<const SizeRun> runs(runs_.data() + batches_[b].firstRun,
+                                                batches_[b].endRun - batches_[b].firstRun);
+            auto classes = ClassifyRuns(files_, runs, accuracy_, cancel_, folders_, shortage_);
             {
                 std::lock_guard lock(mutex_);
-                results_[r] = std::move(classes);
-                done_[r] = true;
+                results_[b] = std::move(classes);
+                done_[b] = true;
             }
             ready_.notify_all();
         }
     }
 
     const std::vector<FileEntry>& files_;
-    const std::vector<Run>& runs_;
+    const std::vector<SizeRun>& runs_;
+    const std::vector<Batch> batches_;
     const int accuracy_;
-    std::vector<std::vector<std::vector<std::size_t>>> results_;
+    std::vector<std::vector<RunClasses>> results_;
     std::vector<bool> done_;
+    std::size_t batch_ = 0;  // the batch of the run the caller is at
+    bool isTaken_ = false;   // its results are in taken_
+    std::vector<RunClasses> taken_;
     std::mutex mutex_;
     std::condition_variable ready_;
     std::atomic<std::size_t> next_{0};
@@ -285,15 +334,15 @@ void GroupEqualFiles(const std::vector<FileEntry>& files, const ScanParameters& 
     Grouping grouping(files, duplicates, progress);
     if (!control.isAborted) observer.OnComparisonStarted();
 
-    const std::vector<Run> runs = control.isAborted ? std::vector<Run>{} : RunsOfEqualSize(files);
-    std::vector<Run> readRuns;
-    for (const Run& run : runs) {
+    const std::vector<SizeRun> runs = control.isAborted ? std::vector<SizeRun>{} : RunsOfEqualSize(files);
+    std::vector<SizeRun> readRuns;
+    for (const SizeRun& run : runs) {
         if (files[run.begin].size > 0) readRuns.push_back(run);
     }
     ClassifierPool pool(files, readRuns, parameters.accuracy);
 
     std::size_t nextRead = 0;
-    for (const Run& run : runs) {
+    for (const SizeRun& run : runs) {
         if (PassCheckpoint(control, observer, clock) == ScanFlow::Stop) return;
         observer.OnComparisonProgress(progress.At(static_cast<int64_t>(run.begin)));
         if (files[run.begin].size == 0) {

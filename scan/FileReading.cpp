@@ -54,8 +54,19 @@ const std::vector<uint64_t>& SignatureLayout::Extra() const
 {
     if (hasExtra_ || !isSampled_) return extra_;
     hasExtra_ = true;
+    // Int(S / D' * n) stepped from n - 1 to n without a division: S = q D' + r.
+    const uint64_t q = size_ / depth_;
+    const uint64_t r = size_ % depth_;
+    uint64_t whole = 0;
+    uint64_t carried = 0;
     for (uint64_t n = 1; n <= depth_; ++n) {
-        const uint64_t offset = SampledPosition(n) - 1;
+        whole += q;
+        carried += r;
+        if (carried >= depth_) {
+            carried -= depth_;
+            ++whole;
+        }
+        const uint64_t offset = std::clamp<uint64_t>(whole, 1, size_) - 1;
         if (offset >= depth_ && (extra_.empty() || offset > extra_.back())) extra_.push_back(offset);
     }
     return extra_;

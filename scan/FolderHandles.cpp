@@ -19,22 +19,31 @@ UniqueFd FolderHandles::Open(const FileEntry& entry, FileIdentity& identity)
     return CheckOpenedFile(std::move(fd), entry, identity);
 }
 
+FolderHandles::FolderHandles(std::size_t capacity)
+{
+    for (Shard& shard : shards_) shard.capacity = capacity / kShards;
+}
+
 void FolderHandles::GiveBack()
 {
-    const std::lock_guard lock(mutex_);
-    capacity_ = 0;
-    open_.clear();
+    for (Shard& shard : shards_) {
+        const std::lock_guard lock(shard.mutex);
+        shard.capacity = 0;
+        shard.open.clear();
+    }
 }
 
 std::shared_ptr<const UniqueFd> FolderHandles::FolderFd(std::string_view folder, std::size_t rootLength)
 {
-    const std::lock_guard lock(mutex_);
-    if (const auto found = open_.find(folder); found != open_.end()) return found->second;
-    if (open_.size() >= capacity_) return nullptr;
+    const std::size_t hash = ViewHash{}(folder);
+    Shard& shard = shards_[hash % kShards];
+    const std::lock_guard lock(shard.mutex);
+    if (const auto found = shard.open.find(folder); found != shard.open.end()) return found->second;
+    if (shard.open.size() >= shard.capacity) return nullptr;
     std::string key(folder);
     UniqueFd fd(OpenWithoutLinks(key, std::min(rootLength, key.size()), O_DIRECTORY | O_CLOEXEC | O_PATH));
     if (!fd.IsOpen()) return nullptr;
-    return open_.emplace(std::move(key), std::make_shared<const UniqueFd>(std::move(fd))).first->second;
+    return shard.open.emplace(std::move(key), std::make_shared<const UniqueFd>(std::move(fd))).first->second;
 }
 
 }  // namespace tallowmere

@@ -5,6 +5,7 @@
 // a handle stays open while a file is opened in it, even when the set gives its handles back.
 // Once the set is full, files of other folders are opened by their full path.
 
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -19,7 +20,7 @@ namespace tallowmere {
 
 class FolderHandles {
 public:
-    explicit FolderHandles(std::size_t capacity) : capacity_(capacity) {}
+    explicit FolderHandles(std::size_t capacity);
 
     // Opens a collected file for reading and checks it, as OpenCollectedFile does.
     UniqueFd Open(const FileEntry& entry, FileIdentity& identity);
@@ -36,9 +37,15 @@ private:
         std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
     };
 
-    std::mutex mutex_;
-    std::size_t capacity_;
-    std::unordered_map<std::string, std::shared_ptr<const UniqueFd>, ViewHash, std::equal_to<>> open_;
+    // The handles are spread over shards by the folder's hash, so that workers opening files of
+    // different folders seldom wait for one another.
+    struct Shard {
+        std::mutex mutex;
+        std::size_t capacity = 0;
+        std::unordered_map<std::string, std::shared_ptr<const UniqueFd>, ViewHash, std::equal_to<>> open;
+    };
+    static constexpr std::size_t kShards = 16;
+    std::array<Shard, kShards> shards_;
 };
 
 }  // namespace tallowmere

@@ -1,10 +1,12 @@
 #include "scan/RunClassifier.h"
 
+#include <fcntl.h>
+#include <sys/uio.h>
 #include <xxhash.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -23,13 +25,17 @@ namespace {
 constexpr uint64_t kFirstChunk = 4096;               // enough to pass a photo's common header
 constexpr uint64_t kChunkBudget = 32 * 1024 * 1024;  // bytes held for one group at a time
 constexpr uint64_t kWholeFileLimit = 8 * 1024 * 1024;
-constexpr std::size_t kMaxKeptOpen = 256;            // files of one run kept open between reads
+constexpr std::size_t kMaxKeptOpen = 256;            // files of one batch kept open between reads
 constexpr uint64_t kMaxSpan = 16 * 1024 * 1024;      // file bytes one chunk of one file may cover
+constexpr std::size_t kFirstReadWindow = 64;         // first reads asked of the kernel before one is waited for
+constexpr uint64_t kDenseStep = 16 * 1024;           // samples closer than this are read as one span
 
 struct Member {
     std::size_t index;
     UniqueFd fd;
     FileIdentity identity;  // the file first opened; a reopen must reach the same one
+    bool isCold = false;    // its first bytes were not in memory: later reads are asked for early
+    bool isRead = false;    // its first chunk is in
 };
 
 // A member with the bytes it is told apart by.
@@ -66,79 +72,234 @@ std::vector<std::vector<Keyed>> Split(const std::vector<Keyed>& members, uint64_
     return parts;
 }
 
-class Classifier {
-public:
-    Classifier(const std::vector<FileEntry>& files, std::size_t begin, std::size_t end, int accuracy,
-               const std::atomic<bool>& cancel, FolderHandles& folders, DescriptorShortage& shortage)
-        : files_(files), layout_(files[begin].size, accuracy), cancel_(cancel), folders_(folders), shortage_(shortage),
-          keepOpen_(end - begin <= kMaxKeptOpen)
+// One run of the batch: its layout, its members and what its first chunk is.
+struct RunPlan {
+    RunPlan(uint64_t size, int accuracy, std::size_t firstMember, std::size_t count)
+        : layout(size, accuracy), first(firstMember), count(count),
+          firstEnd(std::max<uint64_t>(1, layout.CountBelow(kFirstChunk))), firstSpan(layout.FileOffset(firstEnd - 1) + 1)
     {
-        members_.reserve(end - begin);
-        for (std::size_t k = begin; k < end; ++k) members_.push_back(Member{k, UniqueFd(), FileIdentity()});
     }
 
-    std::vector<std::vector<std::size_t>> Run()
+    SignatureLayout layout;
+    std::size_t first;  // its first member in the batch
+    std::size_t count;
+    uint64_t firstEnd;   // signature bytes of the first chunk
+    uint64_t firstSpan;  // the file bytes [0, firstSpan) that hold them
+    std::unique_ptr<unsigned char[]> firstBytes;  // count * firstEnd signature bytes
+    RunClasses classes;
+
+    unsigned char* FirstBytesOf(std::size_t k) const { return firstBytes.get() + k * firstEnd; }
+    // Whether signature bytes [begin, end) lie close enough to be read as one span of the file.
+    bool IsDense(uint64_t begin, uint64_t end) const
     {
-        std::vector<Member*> all;
-        for (Member& m : members_) all.push_back(&m);
-        Refine(all, 0);
-        return std::move(classes_);
+        return end <= layout.Contiguous() || !layout.IsSampled() || layout.Size() / layout.Depth() <= kDenseStep ||
+               begin >= end;
+    }
+};
+
+// A group of a run whose files agree so far and read on from offset.
+struct Continuation {
+    RunPlan* plan;
+    std::vector<Keyed> members;
+    uint64_t offset;
+};
+
+class BatchClassifier {
+public:
+    BatchClassifier(const std::vector<FileEntry>& files, std::span<const SizeRun> runs, int accuracy,
+                    const std::atomic<bool>& cancel, FolderHandles& folders, DescriptorShortage& shortage)
+        : files_(files), cancel_(cancel), folders_(folders), shortage_(shortage)
+    {
+        std::size_t total = 0;
+        for (const SizeRun& run : runs) total += run.end - run.begin;
+        members_.reserve(total);
+        plans_.reserve(runs.size());
+        for (const SizeRun& run : runs) {
+            plans_.emplace_back(files[run.begin].size, accuracy, members_.size(), run.end - run.begin);
+            for (std::size_t k = run.begin; k < run.end; ++k) members_.push_back(Member{k, UniqueFd(), FileIdentity()});
+        }
+        keepOpen_ = total <= kMaxKeptOpen;
+    }
+
+    std::vector<RunClasses> Run()
+    {
+        ReadFirstChunks();
+        if (IsCancelled()) return std::vector<RunClasses>(plans_.size());
+        std::vector<Continuation> going;
+        for (RunPlan& plan : plans_) SplitFirst(plan, going);
+        for (const Continuation& group : going) AskEarly(*group.plan, group.members, group.offset);
+        for (const Continuation& group : going) Continue(group);
+
+        std::vector<RunClasses> classes;
+        classes.reserve(plans_.size());
+        for (RunPlan& plan : plans_) {
+            std::sort(plan.classes.begin(), plan.classes.end(),
+                      [](const auto& a, const auto& b) { return a.front() < b.front(); });
+            classes.push_back(std::move(plan.classes));
+        }
+        return classes;
     }
 
 private:
-    // Reads the next chunk of the group's deciding bytes and splits the group by it. The first
-    // chunk is small, so that most files, which differ early, are dropped after one short read.
-    void Refine(const std::vector<Member*>& group, uint64_t offset)
+    bool IsCancelled() const { return cancel_.load(std::memory_order_relaxed); }
+
+    // The first chunk of every file, a window at a time: each file is opened and its first bytes
+    // taken when they are in memory; the others are asked of the disk together and then waited for.
+    void ReadFirstChunks()
     {
-        if (cancel_.load(std::memory_order_relaxed)) return;
-        const uint64_t end = ChunkEnd(offset, group.size());
+        std::vector<std::pair<RunPlan*, std::size_t>> window;  // (run, member within it) still to read
+        for (RunPlan& plan : plans_) {
+            plan.firstBytes = std::make_unique_for_overwrite<unsigned char[]>(plan.count * plan.firstEnd);
+            for (std::size_t k = 0; k < plan.count; ++k) {
+                if (IsCancelled()) return;
+                if (!TryFirstChunkNow(plan, k)) window.emplace_back(&plan, k);
+                if (window.size() >= kFirstReadWindow) ReadWaiting(window);
+            }
+        }
+        ReadWaiting(window);
+    }
+
+    // Opens the file and takes its first chunk if no disk read is needed for it; otherwise asks
+    // the kernel to start reading it and leaves it open. False when it still has to be read.
+    bool TryFirstChunkNow(RunPlan& plan, std::size_t k)
+    {
+        Member& m = members_[plan.first + k];
+        UniqueFd fd = OpenedOrOpen(m);
+        if (!fd.IsOpen()) return true;  // unreadable: it stays out of every class
+        const bool isContiguous = plan.firstSpan == plan.firstEnd;
+        if (!isContiguous && scratch_.size() < plan.firstSpan) scratch_.resize(plan.firstSpan);
+        unsigned char* raw = isContiguous ? plan.FirstBytesOf(k) : scratch_.data();
+        iovec io{raw, plan.firstSpan};
+        const ssize_t got = preadv2(fd.Get(), &io, 1, 0, RWF_NOWAIT);
+        if (got == static_cast<ssize_t>(plan.firstSpan)) {
+            if (!isContiguous) plan.layout.Gather(raw, 0, 0, plan.firstEnd, plan.FirstBytesOf(k));
+            m.isRead = true;
+            if (keepOpen_) m.fd = std::move(fd);
+            return true;
+        }
+        m.isCold = true;
+        posix_fadvise(fd.Get(), 0, static_cast<off_t>(plan.firstSpan), POSIX_FADV_WILLNEED);
+        m.fd = std::move(fd);
+        return false;
+    }
+
+    void ReadWaiting(std::vector<std::pair<RunPlan*, std::size_t>>& window)
+    {
+        for (const auto& [plan, k] : window) {
+            if (IsCancelled()) return;
+            Member& m = members_[plan->first + k];
+            UniqueFd fd = OpenedOrOpen(m);
+            m.isRead = fd.IsOpen() && ReadSignature(fd.Get(), plan->layout, 0, plan->firstEnd, plan->FirstBytesOf(k), scratch_);
+            if (keepOpen_) m.fd = std::move(fd);
+        }
+        window.clear();
+    }
+
+    void SplitFirst(RunPlan& plan, std::vector<Continuation>& going)
+    {
+        std::vector<Keyed> readable;
+        for (std::size_t k = 0; k < plan.count; ++k) {
+            Member& m = members_[plan.first + k];
+            if (m.isRead) readable.push_back(Keyed{&m, plan.FirstBytesOf(k)});
+        }
+        for (std::vector<Keyed>& part : Split(readable, plan.firstEnd)) {
+            if (part.size() < 2) {
+                part.front().member->fd.Reset();
+            } else if (IsLast(plan, plan.firstEnd)) {
+                Finish(plan, part);
+            } else {
+                going.push_back(Continuation{&plan, std::move(part), plan.firstEnd});
+            }
+        }
+    }
+
+    // The signature is only measured once the contiguous start is passed.
+    static bool IsLast(const RunPlan& plan, uint64_t end)
+    {
+        return end >= plan.layout.Contiguous() && end == plan.layout.Length();
+    }
+
+    void Continue(const Continuation& group)
+    {
+        if (IsCancelled()) return;
+        const RunPlan& plan = *group.plan;
+        if (FitsWholeFiles(plan, group.members.size(), group.offset)) {
+            RefineByWholeFiles(*group.plan, group.members, group.offset);
+            return;
+        }
+        std::vector<Member*> members;
+        for (const Keyed& k : group.members) members.push_back(k.member);
+        Refine(*group.plan, members, group.offset);
+    }
+
+    // The file bytes the group reads next, asked of the disk now for files that were not in
+    // memory, so that their reads overlap with the other groups' work.
+    void AskEarly(const RunPlan& plan, const std::vector<Keyed>& members, uint64_t offset) const
+    {
+        if (!keepOpen_) return;
+        uint64_t begin = plan.layout.FileOffset(offset);
+        uint64_t end = plan.layout.Size();
+        if (!FitsWholeFiles(plan, members.size(), offset)) {
+            const uint64_t chunkEnd = ChunkEnd(plan, offset, members.size());
+            if (!plan.IsDense(offset, chunkEnd)) return;
+            end = plan.layout.FileOffset(chunkEnd - 1) + 1;
+        }
+        for (const Keyed& k : members) {
+            if (!k.member->isCold || !k.member->fd.IsOpen()) continue;
+            posix_fadvise(k.member->fd.Get(), static_cast<off_t>(begin), static_cast<off_t>(end - begin),
+                          POSIX_FADV_WILLNEED);
+        }
+    }
+
+    // Reads the next chunk of the group's deciding bytes and splits the group by it.
+    void Refine(RunPlan& plan, const std::vector<Member*>& group, uint64_t offset)
+    {
+        if (IsCancelled()) return;
+        const uint64_t end = ChunkEnd(plan, offset, group.size());
         const uint64_t chunk = end - offset;
 
         const auto bytes = std::make_unique_for_overwrite<unsigned char[]>(group.size() * chunk);
         std::vector<Keyed> readable;
         for (Member* m : group) {
-            if (cancel_.load(std::memory_order_relaxed)) return;
+            if (IsCancelled()) return;
             unsigned char* out = bytes.get() + readable.size() * chunk;
-            if (ReadChunk(*m, offset, end, out)) readable.push_back(Keyed{m, out});
+            if (ReadChunk(plan, *m, offset, end, out)) readable.push_back(Keyed{m, out});
         }
 
-        // The signature is only measured once the contiguous start is passed.
-        const bool isLast = end >= layout_.Contiguous() && end == layout_.Length();
         for (const std::vector<Keyed>& part : Split(readable, chunk)) {
             if (part.size() < 2) {
                 part.front().member->fd.Reset();
-            } else if (isLast) {
-                Finish(part);
-            } else if (offset == 0 && FitsWholeFiles(part.size(), end)) {
-                RefineByWholeFiles(part, end);
+            } else if (IsLast(plan, end)) {
+                Finish(plan, part);
             } else {
                 std::vector<Member*> next;
                 for (const Keyed& k : part) next.push_back(k.member);
-                Refine(next, end);
+                AskEarly(plan, part, end);
+                Refine(plan, next, end);
             }
         }
     }
 
-    // The first chunk holds the deciding bytes of the file's first page; later chunks as much as
-    // the memory budget allows for the group, and samples from at most kMaxSpan bytes of the file,
-    // so that a stop is heard between chunks even when every file is read almost whole.
-    uint64_t ChunkEnd(uint64_t offset, std::size_t count) const
+    // Chunks after the first hold as much as the memory budget allows for the group, and samples
+    // from at most kMaxSpan bytes of the file, so that a stop is heard between chunks even when
+    // every file is read almost whole.
+    static uint64_t ChunkEnd(const RunPlan& plan, uint64_t offset, std::size_t count)
     {
-        if (offset == 0) return std::max<uint64_t>(1, layout_.CountBelow(kFirstChunk));
+        const SignatureLayout& layout = plan.layout;
         const uint64_t budget = std::max<uint64_t>(kFirstChunk, kChunkBudget / count);
-        if (offset + budget < layout_.Contiguous()) return offset + budget;
-        return WithinSpan(offset, std::min(layout_.Length(), offset + budget));
+        if (offset + budget < layout.Contiguous()) return offset + budget;
+        return WithinSpan(layout, offset, std::min(layout.Length(), offset + budget));
     }
 
     // The largest end up to the given one whose bytes lie within kMaxSpan of the chunk's first byte.
-    uint64_t WithinSpan(uint64_t offset, uint64_t end) const
+    static uint64_t WithinSpan(const SignatureLayout& layout, uint64_t offset, uint64_t end)
     {
-        const uint64_t limit = layout_.FileOffset(offset) + kMaxSpan;
+        const uint64_t limit = layout.FileOffset(offset) + kMaxSpan;
         uint64_t low = offset + 1;  // one byte always fits
         uint64_t high = end;
         while (low < high) {
             const uint64_t middle = low + (high - low + 1) / 2;
-            if (layout_.FileOffset(middle - 1) < limit) {
+            if (layout.FileOffset(middle - 1) < limit) {
                 low = middle;
             } else {
                 high = middle - 1;
@@ -147,45 +308,48 @@ private:
         return low;
     }
 
-    // Whole files are worth reading when the samples cover most of them anyway, the first chunk
-    // was the start of the file, and the group's files fit in memory together.
-    bool FitsWholeFiles(std::size_t count, uint64_t firstChunk) const
+    // Whole files are worth reading after the first chunk when the samples cover most of them
+    // anyway, the first chunk was the start of the file, and the group's files fit in memory.
+    static bool FitsWholeFiles(const RunPlan& plan, std::size_t count, uint64_t offset)
     {
-        const uint64_t size = layout_.Size();
-        const bool startIsContiguous = firstChunk <= layout_.Contiguous();
-        const bool samplesAreDense = !layout_.IsSampled() || size / layout_.Depth() <= 64;
-        return startIsContiguous && samplesAreDense && size <= kWholeFileLimit && count * size <= 2 * kChunkBudget;
+        const SignatureLayout& layout = plan.layout;
+        const uint64_t size = layout.Size();
+        const bool isAfterFirst = offset == plan.firstEnd;
+        const bool startIsContiguous = plan.firstEnd <= layout.Contiguous();
+        const bool samplesAreDense = !layout.IsSampled() || size / layout.Depth() <= 64;
+        return isAfterFirst && startIsContiguous && samplesAreDense && size <= kWholeFileLimit &&
+               count * size <= 2 * kChunkBudget;
     }
 
     // Reads the rest of each file, groups identical files, and then joins groups whose deciding
     // bytes agree. Identical files need no gathering of samples at all.
-    void RefineByWholeFiles(const std::vector<Keyed>& part, uint64_t start)
+    void RefineByWholeFiles(RunPlan& plan, const std::vector<Keyed>& part, uint64_t start)
     {
-        if (cancel_.load(std::memory_order_relaxed)) return;
-        const uint64_t size = layout_.Size();
+        const SignatureLayout& layout = plan.layout;
+        const uint64_t size = layout.Size();
         const auto content = std::make_unique_for_overwrite<unsigned char[]>(part.size() * size);
         std::vector<Keyed> readable;
         for (const Keyed& k : part) {
-            if (cancel_.load(std::memory_order_relaxed)) return;
+            if (IsCancelled()) return;
             unsigned char* file = content.get() + readable.size() * size;
             std::memcpy(file, k.bytes, start);
-            const bool isRead = ReadWhole(*k.member, start, file + start);
+            const bool isRead = ReadWhole(plan, *k.member, start, file + start);
             k.member->fd.Reset();
             if (isRead) readable.push_back(Keyed{k.member, file});
         }
         std::vector<std::vector<Keyed>> identical = Split(readable, size);
-        if (identical.size() == 1 || !layout_.IsSampled()) {
-            for (const auto& group : identical) Finish(group);
+        if (identical.size() == 1 || !layout.IsSampled()) {
+            for (const auto& group : identical) Finish(plan, group);
             return;
         }
 
         // Different contents may still agree at every deciding position.
-        const uint64_t length = layout_.Length();
+        const uint64_t length = layout.Length();
         const auto signatures = std::make_unique_for_overwrite<unsigned char[]>(identical.size() * length);
         std::vector<Keyed> representatives;
         for (std::size_t g = 0; g < identical.size(); ++g) {
             unsigned char* signature = signatures.get() + g * length;
-            layout_.Gather(identical[g].front().bytes, 0, 0, length, signature);
+            layout.Gather(identical[g].front().bytes, 0, 0, length, signature);
             representatives.push_back(Keyed{identical[g].front().member, signature});
         }
         for (const auto& joined : Split(representatives, length)) {
@@ -198,11 +362,11 @@ private:
             }
             std::sort(members.begin(), members.end(),
                       [](const Keyed& a, const Keyed& b) { return a.member->index < b.member->index; });
-            Finish(members);
+            Finish(plan, members);
         }
     }
 
-    // A file that cannot be opened for want of a descriptor is not a file that differs: this run
+    // A file that cannot be opened for want of a descriptor is not a file that differs: the batch
     // gives back the files it keeps open and the folder handles, keeps none open from now on, and
     // waits, holding no descriptor, for one that another worker gives back. A stop ends the wait;
     // the comparison fails when every reader has waited like this for a while.
@@ -214,7 +378,7 @@ private:
             UniqueFd fd = folders_.Open(files_[m.index], m.identity);
             const int error = errno;
             if (fd.IsOpen() || (error != EMFILE && error != ENFILE)) return fd;
-            if (cancel_.load(std::memory_order_relaxed)) return fd;
+            if (IsCancelled()) return fd;
             if (!hasGivenBack_) {
                 hasGivenBack_ = true;
                 keepOpen_ = false;
@@ -227,22 +391,22 @@ private:
         }
     }
 
-    bool ReadChunk(Member& m, uint64_t begin, uint64_t end, unsigned char* out)
+    bool ReadChunk(const RunPlan& plan, Member& m, uint64_t begin, uint64_t end, unsigned char* out)
     {
         UniqueFd fd = OpenedOrOpen(m);
-        if (!fd.IsOpen() || !ReadSignature(fd.Get(), layout_, begin, end, out, scratch_)) return false;
+        if (!fd.IsOpen() || !ReadSignature(fd.Get(), plan.layout, begin, end, out, scratch_)) return false;
         if (keepOpen_) m.fd = std::move(fd);
         return true;
     }
 
-    bool ReadWhole(Member& m, uint64_t start, unsigned char* out)
+    bool ReadWhole(const RunPlan& plan, Member& m, uint64_t start, unsigned char* out)
     {
         const UniqueFd fd = OpenedOrOpen(m);
-        return fd.IsOpen() && ReadFully(fd.Get(), out, layout_.Size() - start, start);
+        return fd.IsOpen() && ReadFully(fd.Get(), out, plan.layout.Size() - start, start);
     }
 
     // Two paths of one file (a hard link, a folder reached twice) are one file, not two copies.
-    void Finish(const std::vector<Keyed>& part)
+    static void Finish(RunPlan& plan, const std::vector<Keyed>& part)
     {
         std::vector<std::size_t> indexes;
         std::set<std::pair<uint64_t, uint64_t>> seen;
@@ -252,31 +416,27 @@ private:
             const FileIdentity& identity = k.member->identity;
             if (seen.emplace(identity.device, identity.inode).second) indexes.push_back(k.member->index);
         }
-        if (indexes.size() >= 2) classes_.push_back(std::move(indexes));
+        if (indexes.size() >= 2) plan.classes.push_back(std::move(indexes));
     }
 
     const std::vector<FileEntry>& files_;
-    SignatureLayout layout_;
     const std::atomic<bool>& cancel_;
     FolderHandles& folders_;
     DescriptorShortage& shortage_;
-    bool keepOpen_;
+    bool keepOpen_ = false;
     bool hasGivenBack_ = false;  // short of descriptors once: gave back what it kept
     std::vector<Member> members_;
-    std::vector<std::vector<std::size_t>> classes_;
+    std::vector<RunPlan> plans_;
     std::vector<unsigned char> scratch_;
 };
 
 }  // namespace
 
-std::vector<std::vector<std::size_t>> ClassifyRun(const std::vector<FileEntry>& files, std::size_t begin,
-                                                  std::size_t end, int accuracy, const std::atomic<bool>& cancel,
-                                                  FolderHandles& folders, DescriptorShortage& shortage)
+std::vector<RunClasses> ClassifyRuns(const std::vector<FileEntry>& files, std::span<const SizeRun> runs, int accuracy,
+                                     const std::atomic<bool>& cancel, FolderHandles& folders,
+                                     DescriptorShortage& shortage)
 {
-    if (end - begin < 2 || files[begin].size == 0) return {};
-    auto classes = Classifier(files, begin, end, accuracy, cancel, folders, shortage).Run();
-    std::sort(classes.begin(), classes.end(), [](const auto& a, const auto& b) { return a.front() < b.front(); });
-    return classes;
+    return BatchClassifier(files, runs, accuracy, cancel, folders, shortage).Run();
 }
 
 }  // namespace tallowmere

@@ -1,8 +1,9 @@
 #pragma once
-// Splits a run of files of one size into the classes of equal files.
+// Splits runs of files of one size into the classes of equal files.
 
 #include <atomic>
 #include <cstddef>
+#include <span>
 #include <vector>
 
 #include "scan/ScanTypes.h"
@@ -12,13 +13,24 @@ namespace tallowmere {
 class DescriptorShortage;
 class FolderHandles;
 
-// Files [begin, end) of one size S > 0. Returns the classes of two or more equal files, each as
-// rising indexes into files; a file that cannot be read belongs to no class. Reads the deciding
-// bytes a little at a time: files whose first bytes already differ from all others are dropped
-// before the rest is read, and no byte is read twice. A file that cannot be opened for want of a
-// descriptor is waited for, as a waiter of shortage, until a descriptor is free or cancel is set.
-std::vector<std::vector<std::size_t>> ClassifyRun(const std::vector<FileEntry>& files, std::size_t begin,
-                                                  std::size_t end, int accuracy, const std::atomic<bool>& cancel,
-                                                  FolderHandles& folders, DescriptorShortage& shortage);
+// Files [begin, end) of the ordered list, all of one size.
+struct SizeRun {
+    std::size_t begin;
+    std::size_t end;
+};
+
+// The classes of two or more equal files of one run, each as rising indexes into the files, in
+// the order of their first files.
+using RunClasses = std::vector<std::vector<std::size_t>>;
+
+// Classifies runs of files of one size S > 0 together: their first bytes are asked of the kernel
+// for all files before any is waited for, so a cold disk has many reads to serve at once. A file
+// that cannot be read belongs to no class. Files whose first bytes already differ from all others
+// are dropped before the rest is read, and no byte is read twice. A file that cannot be opened for
+// want of a descriptor is waited for, as a waiter of shortage, until one is free or cancel is set.
+// Returns the classes of each run, in the order of runs.
+std::vector<RunClasses> ClassifyRuns(const std::vector<FileEntry>& files, std::span<const SizeRun> runs, int accuracy,
+                                     const std::atomic<bool>& cancel, FolderHandles& folders,
+                                     DescriptorShortage& shortage);
 
 }  // namespace tallowmere

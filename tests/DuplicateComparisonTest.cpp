@@ -109,6 +109,29 @@ std::string WithByteChanged(std::string content, uint64_t position)
 
 // --- Deciding positions ---------------------------------------------------------------------
 
+// The signature's samples beyond the first D' bytes, worked out step by step, are the sampled
+// positions themselves, each once, in rising order.
+TEST(SignatureLayoutTest, SamplesBeyondTheStartAreTheSampledPositions)
+{
+    const std::vector<uint64_t> sizes{51, 99, 4999, 5001, 30109, 60001, 123457, 999983, 5 * kGiB + 3, (1ULL << 62) + 12345};
+    for (const uint64_t S : sizes) {
+        for (const int A : {kAccuracyLow, kAccuracyModerate, kAccuracyHigh}) {
+            const auto depth = static_cast<uint64_t>(A);
+            if (depth > S) continue;
+            std::vector<uint64_t> expected;
+            for (uint64_t n = 1; n <= depth; ++n) {
+                const uint64_t offset = SampledPosition(S, depth, n) - 1;
+                if (offset >= depth && (expected.empty() || offset > expected.back())) expected.push_back(offset);
+            }
+            const SignatureLayout layout(S, A);
+            ASSERT_EQ(layout.Length(), depth + expected.size()) << "size " << S << " accuracy " << A;
+            for (std::size_t k = 0; k < expected.size(); ++k) {
+                ASSERT_EQ(layout.FileOffset(depth + k), expected[k]) << "size " << S << " accuracy " << A << " sample " << k;
+            }
+        }
+    }
+}
+
 TEST(DecidingPositionsTest, MatchTheSamplingRule)
 {
     std::vector<uint64_t> hundredAtLow;
@@ -974,6 +997,40 @@ INSTANTIATE_TEST_SUITE_P(Trees, GroupsAreClasses, ::testing::ValuesIn(TreeCases(
                          [](const auto& info) {
                              return "Accuracy" + std::to_string(info.param.accuracy) + "Seed" + std::to_string(info.param.seed);
                          });
+
+// Files whose pages are not in memory are asked of the disk before they are read; the groups must
+// be those of the same files read from memory.
+void DropFromPageCache(const std::vector<FileEntry>& files)
+{
+    for (const FileEntry& file : files) {
+        const int fd = ::open(file.path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        fdatasync(fd);
+        posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(fd);
+    }
+}
+
+TEST(FindDuplicatesTest, FilesReadFromTheDiskGroupAsFromMemory)
+{
+    for (const int accuracy : {kAccuracyLow, kAccuracyHigh}) {
+        for (const uint32_t seed : {11U, 23U, 37U}) {
+            const TempTree tree;
+            RandomTree source(tree, accuracy, seed);
+            for (const uint64_t size : {4095U, 4097U, 30001U, 61000U, 400000U}) source.AddSizeFamily(size);
+            std::vector<FileEntry> files = source.Files();
+            DropFromPageCache(files);
+            Found found;
+            Find(files, ParametersAt(accuracy), found);
+            const std::vector<DuplicateEntry> expected = ReferenceGroups(files, accuracy, source);
+            ASSERT_EQ(found.duplicates.size(), expected.size()) << "accuracy " << accuracy << " seed " << seed;
+            for (std::size_t k = 0; k < expected.size(); ++k) {
+                EXPECT_EQ(found.duplicates[k].path, expected[k].path);
+                EXPECT_EQ(found.duplicates[k].group, expected[k].group);
+            }
+        }
+    }
+}
 
 // A run of many files of one size, more than are kept open at once, split into a few classes.
 TEST(FindDuplicatesTest, ALongRunOfOneSizeSplitsIntoItsClasses)
