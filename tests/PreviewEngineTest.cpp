@@ -16,13 +16,13 @@
 #include <array>
 #include <thread>
 
-#include "results/preview/DecodeMessages.h"
-#include "results/preview/IlbmReader.h"
-#include "results/preview/MappedPhoto.h"
-#include "results/preview/PhotoKind.h"
-#include "results/preview/PreviewFile.h"
-#include "results/preview/PreviewScale.h"
-#include "results/preview/RgbaPreview.h"
+#include "picture/DecodeMessages.h"
+#include "picture/IlbmReader.h"
+#include "picture/MappedPhoto.h"
+#include "picture/PhotoKind.h"
+#include "picture/PreviewFile.h"
+#include "picture/PreviewScale.h"
+#include "picture/RgbaPreview.h"
 #include "support/PhotoFixtures.h"
 #include "support/TempTree.h"
 

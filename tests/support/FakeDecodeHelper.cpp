@@ -14,7 +14,7 @@
 #include <fstream>
 #include <string>
 
-#include "results/preview/DecodeMessages.h"
+#include "picture/DecodeMessages.h"
 
 using namespace tallowmere;
 

@@ -2,7 +2,7 @@
 // The work of the decoder helper: read the photo from the descriptor it was given, pick a
 // decoder by the photo's content and answer with the preview. Runs only inside the helper.
 
-#include "results/preview/DecodeMessages.h"
+#include "picture/DecodeMessages.h"
 
 namespace tallowmere {
 

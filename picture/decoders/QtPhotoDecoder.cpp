@@ -1,4 +1,4 @@
-#include "results/preview/QtPhotoDecoder.h"
+#include "picture/decoders/QtPhotoDecoder.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -9,8 +9,8 @@
 #include <cstring>
 #include <utility>
 
-#include "results/preview/PreviewLimits.h"
-#include "results/preview/PreviewScale.h"
+#include "picture/PreviewLimits.h"
+#include "picture/PreviewScale.h"
 
 namespace tallowmere {
 

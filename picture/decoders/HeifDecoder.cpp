@@ -1,4 +1,4 @@
-#include "results/preview/HeifDecoder.h"
+#include "picture/decoders/HeifDecoder.h"
 
 #include <libheif/heif.h>
 
@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "results/preview/PreviewLimits.h"
-#include "results/preview/PreviewScale.h"
-#include "results/preview/RgbaPreview.h"
+#include "picture/PreviewLimits.h"
+#include "picture/PreviewScale.h"
+#include "picture/RgbaPreview.h"
 
 namespace tallowmere {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "results/preview/DecodeMessages.h"
+#include "picture/DecodeMessages.h"
 #include "scan/FileReading.h"
 
 namespace tallowmere {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "results/preview/DecodeMessages.h"
+#include "picture/DecodeMessages.h"
 
 namespace tallowmere {
 

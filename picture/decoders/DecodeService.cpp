@@ -1,19 +1,19 @@
-#include "results/preview/DecodeService.h"
+#include "picture/decoders/DecodeService.h"
 
 #include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "results/preview/HeifDecoder.h"
-#include "results/preview/IlbmDecoder.h"
-#include "results/preview/JxlDecoder.h"
-#include "results/preview/MagickDecoder.h"
-#include "results/preview/MappedPhoto.h"
-#include "results/preview/PhotoKind.h"
-#include "results/preview/PreviewLimits.h"
-#include "results/preview/QtPhotoDecoder.h"
-#include "results/preview/RawDecoder.h"
+#include "picture/decoders/HeifDecoder.h"
+#include "picture/decoders/IlbmDecoder.h"
+#include "picture/decoders/JxlDecoder.h"
+#include "picture/decoders/MagickDecoder.h"
+#include "picture/MappedPhoto.h"
+#include "picture/PhotoKind.h"
+#include "picture/PreviewLimits.h"
+#include "picture/decoders/QtPhotoDecoder.h"
+#include "picture/decoders/RawDecoder.h"
 
 namespace tallowmere {
 

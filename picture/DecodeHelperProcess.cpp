@@ -1,4 +1,4 @@
-#include "results/preview/DecodeHelperProcess.h"
+#include "picture/DecodeHelperProcess.h"
 
 #include <fcntl.h>
 #include <signal.h>

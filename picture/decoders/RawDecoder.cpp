@@ -1,4 +1,4 @@
-#include "results/preview/RawDecoder.h"
+#include "picture/decoders/RawDecoder.h"
 
 #include <Magick++.h>
 #include <libraw/libraw.h>
@@ -9,8 +9,8 @@
 #include <string_view>
 #include <utility>
 
-#include "results/preview/MagickDecoder.h"
-#include "results/preview/PreviewLimits.h"
+#include "picture/decoders/MagickDecoder.h"
+#include "picture/PreviewLimits.h"
 
 namespace tallowmere {
 

@@ -1,4 +1,4 @@
-#include "results/preview/DecodeMessages.h"
+#include "picture/DecodeMessages.h"
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -7,9 +7,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "results/preview/PhotoKind.h"
-#include "results/preview/PreviewLimits.h"
-#include "results/preview/PreviewScale.h"
+#include "picture/PhotoKind.h"
+#include "picture/PreviewLimits.h"
+#include "picture/PreviewScale.h"
 
 namespace tallowmere {
 
