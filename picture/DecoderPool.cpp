@@ -1,6 +1,9 @@
 #include "picture/DecoderPool.h"
 
+#include <algorithm>
+#include <optional>
 #include <thread>
+#include <utility>
 
 #include "picture/DecodeHelperProcess.h"
 #include "picture/PreviewFile.h"
@@ -13,7 +16,10 @@ DecoderPool::DecoderPool(std::vector<std::string> helperCommand, std::size_t hel
 {
     if (helperCount == 0) helperCount = std::max(1u, std::thread::hardware_concurrency());
     slots_.resize(helperCount);
-    for (Slot& slot : slots_) slot.helper = std::make_unique<DecodeHelperProcess>(helperCommand);
+    for (Slot& slot : slots_) {
+        slot.helper = std::make_unique<DecodeHelperProcess>(helperCommand);
+        slot.helper->Start();  // ready before the first photo; a failed start is tried again then
+    }
 }
 
 DecoderPool::~DecoderPool()
@@ -34,6 +40,12 @@ std::vector<pid_t> DecoderPool::HelperPids() const
     std::vector<pid_t> pids;
     for (const Slot& slot : slots_) pids.push_back(slot.helper->Pid());
     return pids;
+}
+
+std::size_t DecoderPool::OutstandingRequests() const
+{
+    const std::lock_guard lock(mutex_);
+    return active_;
 }
 
 void DecoderPool::Cancel()

@@ -36,8 +36,8 @@ struct PictureAnswer {
 
 class DecoderPool {
 public:
-    // helperCommand: the helper program and its arguments; helperCount 0 means one a core;
-    // timeLimit: from the moment a helper takes a request to its answer.
+    // Starts the helpers. helperCommand: the helper program and its arguments; helperCount 0 means
+    // one a core; timeLimit: from the moment a helper takes a request to its answer.
     DecoderPool(std::vector<std::string> helperCommand, std::size_t helperCount, std::chrono::milliseconds timeLimit);
     ~DecoderPool();  // cancels what is outstanding and ends every helper
     DecoderPool(const DecoderPool&) = delete;
@@ -51,6 +51,8 @@ public:
     void Cancel();
 
     std::size_t HelperCount() const { return slots_.size(); }
+    // Requests inside Ask, waiting or running.
+    std::size_t OutstandingRequests() const;
     // The running helpers' process ids, -1 for one not running (for tests that end them).
     std::vector<pid_t> HelperPids() const;
 
