@@ -15,6 +15,7 @@
 #include <fstream>
 #include <future>
 #include <memory>
+#include <ostream>
 #include <thread>
 
 #include "picture/DecodeHelperProcess.h"
@@ -25,6 +26,14 @@
 #include "support/TempTree.h"
 
 namespace tallowmere {
+
+// Facts as text in a failure's message.
+void PrintTo(const PictureFacts& facts, std::ostream* out)
+{
+    *out << facts.width << "x" << facts.height << " \"" << facts.dateTaken << "\" \"" << facts.cameraMake << "\" \""
+         << facts.cameraModel << "\"";
+}
+
 namespace {
 
 using std::chrono::milliseconds;
@@ -190,7 +199,8 @@ TEST_F(DecoderPoolTest, AFileThatIsNotTheOneTheScanSawFails)
     EXPECT_TRUE(reply->IsEmpty());
 }
 
-// Photos made at test time: a 96 x 64 gradient, with EXIF blocks of the program's own making.
+// Photos made at test time: a 96 x 64 gradient with EXIF blocks of the program's own making, and a
+// handmade camera RAW.
 class PictureFactsTest : public DecoderPoolTest {
 protected:
     std::string Made(const std::string& name, const std::vector<std::string>& program)
@@ -218,7 +228,7 @@ protected:
     }
 };
 
-TEST_F(PictureFactsTest, JpegPngAndHeicTellTheirSizeDateAndCamera)
+TEST_F(PictureFactsTest, JpegPngHeicAndRawTellTheirSizeDateAndCamera)
 {
     const testing::ExifSpec turned{6, "Tallowmere", "Fixture Cam", "2021:07:04 12:34:56", "123", false};
     const testing::ExifSpec upright{1, "Big", "Endian", "1999:12:31 23:59:59", {}, true};
@@ -241,6 +251,8 @@ TEST_F(PictureFactsTest, JpegPngAndHeicTellTheirSizeDateAndCamera)
         {"turned.png", testing::WithPngExif(png, testing::MakeExifBlock(turned)), {64, 96, "2021:07:04 12:34:56.123", "Tallowmere", "Fixture Cam"}},
         {"plain.png", png, {96, 64, {}, {}, {}}},
         {"camera.heic", heic, {96, 64, "2021:07:04 12:34:56.123", "Tallowmere", "Fixture Cam"}},
+        // LibRaw's reading; the size after its flip, as the preview reports it.
+        {"turned.dng", testing::MakeTiffRaw(192, 128, "", 0, 0, 6), {128, 192, {}, "Tallowmere", "Fixture RAW"}},
     };
     DecoderPool pool({TALLOWMERE_DECODE_HELPER}, 2, kLongLimit);
     for (const Case& c : cases) EXPECT_EQ(FactsOf(pool, c.name, c.bytes), c.expected) << c.name;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <random>
 #include <string>
 
@@ -11,6 +12,14 @@
 #include "support/PhotoFixtures.h"
 
 namespace tallowmere {
+
+// Fields as text in a failure's message.
+void PrintTo(const ExifFields& fields, std::ostream* out)
+{
+    *out << fields.orientation << " \"" << fields.dateTimeOriginal << "\" \"" << fields.subSecTimeOriginal << "\" \""
+         << fields.make << "\" \"" << fields.model << "\"";
+}
+
 namespace {
 
 using testing::ExifSpec;
