@@ -16,13 +16,13 @@
 #include <array>
 #include <thread>
 
-#include "results/preview/DecodeMessages.h"
-#include "results/preview/IlbmReader.h"
-#include "results/preview/MappedPhoto.h"
-#include "results/preview/PhotoKind.h"
-#include "results/preview/PreviewFile.h"
-#include "results/preview/PreviewScale.h"
-#include "results/preview/RgbaPreview.h"
+#include "picture/DecodeMessages.h"
+#include "picture/IlbmReader.h"
+#include "picture/MappedPhoto.h"
+#include "picture/PhotoKind.h"
+#include "picture/PreviewFile.h"
+#include "picture/PreviewScale.h"
+#include "picture/RgbaPreview.h"
 #include "support/PhotoFixtures.h"
 #include "support/TempTree.h"
 
@@ -493,6 +493,33 @@ TEST_F(DecodeMessagesTest, AReplyThatDoesNotFitTheRequestOrComesTooLateIsRefused
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     helper_.Reset();
     EXPECT_FALSE(ReceiveDecodedPicture(window_.Get(), request, Soon()).has_value());
+}
+
+TEST_F(DecodeMessagesTest, AFactsRequestIsAnsweredWithFactsAndNeverWithAPicture)
+{
+    TempTree tree;
+    const std::string photo = tree.File("p.jpg", "jpegbytes");
+    const UniqueFd fd = OpenPreviewFile(photo, 9);
+    const DecodeRequest request{0, 0, 9, photo, PictureRequestKind::Facts};
+    ASSERT_TRUE(SendDecodeRequest(window_.Get(), fd.Get(), request));
+    std::optional<ReceivedRequest> received = ReceiveDecodeRequest(helper_.Get());
+    ASSERT_TRUE(received.has_value());
+    EXPECT_EQ(received->request.kind, PictureRequestKind::Facts);
+    EXPECT_TRUE(ReceiveRequestTaken(window_.Get(), Soon()));
+
+    const PictureFacts facts{4000, 3000, "2021:07:04 12:34:56.123", "Tallowmere", "Fixture Cam"};
+    ASSERT_TRUE(SendDecodeReply(helper_.Get(), DecodeReply{PictureRequestKind::Facts, {}, facts}));
+    std::optional<DecodeReply> reply = ReceiveDecodeReply(window_.Get(), request, Soon());
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_EQ(reply->kind, PictureRequestKind::Facts);
+    EXPECT_EQ(reply->facts, facts);
+
+    // A helper that answers another kind than it was asked for is not believed.
+    const DecodedPicture picture{600, 400, 600, 400, std::vector<uint8_t>(600 * 400 * 4)};
+    std::thread sender([&] { SendDecodedPicture(helper_.Get(), picture); });
+    EXPECT_FALSE(ReceiveDecodeReply(window_.Get(), request, Soon()).has_value());
+    window_.Reset();
+    sender.join();
 }
 
 }  // namespace

@@ -16,9 +16,9 @@
 #include <random>
 #include <set>
 
-#include "results/preview/PreviewLimits.h"
+#include "picture/PreviewLimits.h"
 #include "results/preview/PreviewLoader.h"
-#include "results/preview/PreviewScale.h"
+#include "picture/PreviewScale.h"
 #include "scan/RunScan.h"
 #include "setup/PhotoFormats.h"
 #include "support/PhotoFixtures.h"

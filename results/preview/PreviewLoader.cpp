@@ -8,10 +8,10 @@
 #include <cerrno>
 #include <chrono>
 
-#include "results/preview/DecodeHelperProcess.h"
-#include "results/preview/PhotoKind.h"
-#include "results/preview/PreviewFile.h"
-#include "results/preview/PreviewLimits.h"
+#include "picture/DecodeHelperProcess.h"
+#include "picture/PhotoKind.h"
+#include "picture/PreviewFile.h"
+#include "picture/PreviewLimits.h"
 
 namespace tallowmere {
 

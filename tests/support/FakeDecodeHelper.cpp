@@ -6,6 +6,8 @@
 //   hang-once MARKER HELPER takes its first request ever, creates MARKER and never answers; later
 //                           runs HELPER
 //   record LOG              appends each request's file name and size to LOG, answers "no picture"
+//   answer SIZE FOLDER      answers facts of width = the file's size at once, but on a file of SIZE
+//                           bytes creates FOLDER/<its pid> and never answers
 
 #include <fcntl.h>
 #include <signal.h>
@@ -14,7 +16,7 @@
 #include <fstream>
 #include <string>
 
-#include "results/preview/DecodeMessages.h"
+#include "picture/DecodeMessages.h"
 
 using namespace tallowmere;
 
@@ -44,6 +46,15 @@ int main(int argc, char** argv)
         if (mode == "record" && argc > 2) {
             std::ofstream(argv[2], std::ios::app) << received->request.fileName << ' ' << received->request.fileSize << '\n';
             if (!SendDecodedPicture(kDecodeHelperSocketFd, DecodedPicture{})) return 1;
+            continue;
+        }
+        if (mode == "answer" && argc > 3) {
+            if (received->request.fileSize == std::stoull(argv[2])) {
+                close(open((std::string(argv[3]) + "/" + std::to_string(getpid())).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600));
+                while (true) pause();
+            }
+            const PictureFacts facts{static_cast<uint32_t>(received->request.fileSize), 1, {}, "Fake", {}};
+            if (!SendDecodeReply(kDecodeHelperSocketFd, DecodeReply{received->request.kind, {}, facts})) return 1;
             continue;
         }
         if (mode == "garbage") {

@@ -1,7 +1,7 @@
 #pragma once
 // Small photo files built by hand for the preview tests and benchmarks: a TIFF-based camera RAW
 // (DNG layout) with or without an embedded JPEG preview, a Canon CRW (CIFF) with one, a Dr. Halo
-// CUT picture, an Amiga IFF picture, and a JPEG with an EXIF orientation tag.
+// CUT picture, an Amiga IFF picture, and EXIF blocks put into JPEG and PNG files.
 
 #include <cstdint>
 #include <stdexcept>
@@ -264,19 +264,97 @@ inline std::string MakeIff(const IffPicture& picture)
     return "FORM" + bigEndian(static_cast<uint32_t>(form.size()), 4) + form;
 }
 
-// Puts an EXIF block with the given orientation right after the JPEG's start marker.
-inline std::string WithExifOrientation(const std::string& jpeg, uint16_t orientation)
+struct ExifSpec {
+    uint16_t orientation = 0;  // 0: no orientation tag
+    std::string make;          // empty: no tag
+    std::string model;
+    std::string dateTimeOriginal;
+    std::string subSecTimeOriginal;
+    bool bigEndian = false;
+};
+
+// An EXIF block (a TIFF structure): IFD0 with make, model, orientation and the EXIF IFD's offset,
+// then the EXIF IFD with the date taken and its sub-seconds, then the texts.
+inline std::string MakeExifBlock(const ExifSpec& spec)
 {
-    LittleEndianWriter tiff;
-    tiff.Raw(std::string("II*\0", 4));
-    tiff.U32(8);
-    WriteIfd(tiff, {{0x0112, 3, 1, orientation}}, 0);
-    const std::string exif = std::string("Exif\0\0", 6) + tiff.Bytes();
+    const auto number = [&](uint32_t value, int bytes) {
+        std::string out;
+        for (int n = 0; n < bytes; ++n) {
+            const int shift = 8 * (spec.bigEndian ? bytes - 1 - n : n);
+            out += static_cast<char>((value >> shift) & 0xFF);
+        }
+        return out;
+    };
+    struct Text {
+        uint16_t tag;
+        std::string value;
+    };
+    std::vector<Text> ifd0Texts, exifTexts;
+    if (!spec.make.empty()) ifd0Texts.push_back({0x010F, spec.make});
+    if (!spec.model.empty()) ifd0Texts.push_back({0x0110, spec.model});
+    if (!spec.dateTimeOriginal.empty()) exifTexts.push_back({0x9003, spec.dateTimeOriginal});
+    if (!spec.subSecTimeOriginal.empty()) exifTexts.push_back({0x9291, spec.subSecTimeOriginal});
+
+    const uint32_t ifd0Count = static_cast<uint32_t>(ifd0Texts.size()) + (spec.orientation ? 1 : 0) + 1;
+    const uint32_t exifAt = 8 + 2 + 12 * ifd0Count + 4;
+    const uint32_t exifCount = static_cast<uint32_t>(exifTexts.size());
+    uint32_t dataAt = exifAt + 2 + 12 * exifCount + 4;
+    std::string data;
+    const auto entries = [&](const std::vector<Text>& texts) {
+        std::string out;
+        for (const Text& text : texts) {
+            const std::string value = text.value + '\0';
+            out += number(text.tag, 2) + number(2, 2) + number(static_cast<uint32_t>(value.size()), 4);
+            if (value.size() <= 4) {
+                out += value + std::string(4 - value.size(), '\0');
+                continue;
+            }
+            out += number(dataAt + static_cast<uint32_t>(data.size()), 4);
+            data += value;
+        }
+        return out;
+    };
+    std::string tiff = spec.bigEndian ? std::string("MM\0*", 4) : std::string("II*\0", 4);
+    tiff += number(8, 4) + number(ifd0Count, 2) + entries(ifd0Texts);
+    if (spec.orientation) tiff += number(0x0112, 2) + number(3, 2) + number(1, 4) + number(spec.orientation, 2) + number(0, 2);
+    tiff += number(0x8769, 2) + number(4, 2) + number(1, 4) + number(exifAt, 4) + number(0, 4);
+    tiff += number(exifCount, 2) + entries(exifTexts) + number(0, 4);
+    return tiff + data;
+}
+
+// Puts an EXIF block in an APP1 segment right after the JPEG's start marker.
+inline std::string WithJpegExif(const std::string& jpeg, const std::string& block)
+{
+    const std::string exif = std::string("Exif\0\0", 6) + block;
     const auto length = static_cast<uint16_t>(exif.size() + 2);
     std::string segment = "\xFF\xE1";
     segment += static_cast<char>(length >> 8);
     segment += static_cast<char>(length & 0xFF);
     return jpeg.substr(0, 2) + segment + exif + jpeg.substr(2);
+}
+
+// Puts an EXIF block with the given orientation right after the JPEG's start marker.
+inline std::string WithExifOrientation(const std::string& jpeg, uint16_t orientation)
+{
+    return WithJpegExif(jpeg, MakeExifBlock({orientation, {}, {}, {}, {}, false}));
+}
+
+// Puts an EXIF block in an eXIf chunk right after a PNG's header chunk.
+inline std::string WithPngExif(const std::string& png, const std::string& block)
+{
+    const auto bigEndian = [](uint32_t value) {
+        return std::string{static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
+                           static_cast<char>(value)};
+    };
+    const std::string typed = "eXIf" + block;
+    uint32_t crc = 0xFFFFFFFF;
+    for (const char c : typed) {
+        crc ^= static_cast<uint8_t>(c);
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
+    }
+    constexpr std::size_t kAfterHeader = 8 + 8 + 13 + 4;  // signature, IHDR chunk
+    return png.substr(0, kAfterHeader) + bigEndian(static_cast<uint32_t>(block.size())) + typed + bigEndian(~crc) +
+           png.substr(kAfterHeader);
 }
 
 }  // namespace tallowmere::testing

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "results/preview/DecodeMessages.h"
+#include "picture/DecodeMessages.h"
 
 namespace tallowmere {
 
@@ -15,5 +15,15 @@ namespace tallowmere {
 // failure.
 DecodedPicture DecodeWithQt(std::string_view bytes, const std::string& format, uint32_t areaWidth,
                             uint32_t areaHeight);
+
+struct QtPhotoSize {
+    uint32_t width = 0;  // as stored; 0 when the plugin cannot read the photo
+    uint32_t height = 0;
+    bool isTurned = false;  // Qt's reader turns it by 90 degrees (its EXIF orientation says so)
+};
+
+// The photo's stored size and Qt's idea of its orientation, read from its header where the plugin
+// can, else from the whole picture.
+QtPhotoSize ReadSizeWithQt(std::string_view bytes, const std::string& format);
 
 }  // namespace tallowmere

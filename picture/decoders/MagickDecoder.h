@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "results/preview/DecodeMessages.h"
+#include "picture/DecodeMessages.h"
 
 namespace Magick {
 class Image;

@@ -1,9 +1,9 @@
-#include "results/preview/IlbmReader.h"
+#include "picture/IlbmReader.h"
 
 #include <algorithm>
 #include <array>
 
-#include "results/preview/PreviewLimits.h"
+#include "picture/PreviewLimits.h"
 
 namespace tallowmere {
 

@@ -1,4 +1,4 @@
-#include "results/preview/QtPhotoDecoder.h"
+#include "picture/decoders/QtPhotoDecoder.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -9,8 +9,8 @@
 #include <cstring>
 #include <utility>
 
-#include "results/preview/PreviewLimits.h"
-#include "results/preview/PreviewScale.h"
+#include "picture/PreviewLimits.h"
+#include "picture/PreviewScale.h"
 
 namespace tallowmere {
 
@@ -48,20 +48,53 @@ DecodedPicture DecodeWhole(QImageReader& reader, QSize area)
     return ToDecoded(image.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), image.size());
 }
 
+// A reader of the photo in memory, bounded by the helper's allocation limit.
+class MemoryReader {
+public:
+    MemoryReader(std::string_view bytes, const std::string& format)
+        : data_(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()))), device_(&data_)
+    {
+        if (!device_.open(QIODevice::ReadOnly)) return;
+        reader_.setDevice(&device_);
+        reader_.setFormat(QByteArray::fromStdString(format));
+        reader_.setDecideFormatFromContent(false);
+        reader_.setAutoTransform(true);
+        reader_.setAllocationLimit(kPreviewQtAllocationLimitMb);
+    }
+    bool IsOpen() const { return device_.isOpen(); }
+    QImageReader& Reader() { return reader_; }
+
+private:
+    QByteArray data_;
+    QBuffer device_;
+    QImageReader reader_;
+};
+
 }  // namespace
+
+QtPhotoSize ReadSizeWithQt(std::string_view bytes, const std::string& format)
+{
+    MemoryReader memory(bytes, format);
+    if (!memory.IsOpen()) return {};
+    QImageReader& reader = memory.Reader();
+    QSize stored = reader.size();
+    const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
+    if (!stored.isValid()) {
+        const QImage image = reader.read();  // turned already
+        stored = turned ? image.size().transposed() : image.size();
+    }
+    if (stored.isEmpty()) return {};
+    return {static_cast<uint32_t>(stored.width()), static_cast<uint32_t>(stored.height()), turned};
+}
 
 DecodedPicture DecodeWithQt(std::string_view bytes, const std::string& format, uint32_t areaWidth,
                             uint32_t areaHeight)
 {
     const QSize area(static_cast<int>(areaWidth), static_cast<int>(areaHeight));
     // The photo is already in memory (mapped), where the JPEG reader takes its fast path.
-    QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    QBuffer device(&data);
-    if (!device.open(QIODevice::ReadOnly)) return {};
-    QImageReader reader(&device, QByteArray::fromStdString(format));
-    reader.setDecideFormatFromContent(false);
-    reader.setAutoTransform(true);
-    reader.setAllocationLimit(kPreviewQtAllocationLimitMb);
+    MemoryReader memory(bytes, format);
+    if (!memory.IsOpen()) return {};
+    QImageReader& reader = memory.Reader();
 
     const QSize stored = reader.size();
     if (!stored.isValid()) return DecodeWhole(reader, area);

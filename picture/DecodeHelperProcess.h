@@ -1,7 +1,7 @@
 #pragma once
-// The window's side of the decoder helper (tallowmere-decode): starts it with a connected socket
-// as its standard input, keeps it running between previews, and ends it when it crashes, hangs
-// past the deadline or answers nonsense. The next request then starts a fresh one.
+// The asking side of one decoder helper (tallowmere-decode): starts it with a connected socket as
+// its standard input, keeps it running between requests, and ends it when it crashes, hangs past
+// the deadline or answers nonsense. The next request then starts a fresh one.
 
 #include <sys/types.h>
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "results/preview/DecodeMessages.h"
+#include "picture/DecodeMessages.h"
 #include "scan/FileReading.h"
 
 namespace tallowmere {
@@ -28,13 +28,20 @@ public:
     bool Start();
 
     // Sends the open photo to the helper and waits for the answer until deadline. Nothing when the
-    // helper failed (it has been ended then); an empty picture when it could not decode the photo.
+    // helper failed (it has been ended then); an empty reply when it could not read the photo.
     // Called from one thread at a time.
+    std::optional<DecodeReply> Exchange(int photoFd, const DecodeRequest& request,
+                                        std::chrono::steady_clock::time_point deadline);
+    // Exchange for a preview request: its picture.
     std::optional<DecodedPicture> Decode(int photoFd, const DecodeRequest& request,
                                          std::chrono::steady_clock::time_point deadline);
 
     // Ends the helper at once from any thread; a decode in progress fails.
     void Kill();
+    // Kill, and every Exchange fails without a helper until Resume: a request ended from outside is
+    // never tried again on a fresh helper.
+    void Abandon();
+    void Resume();
 
     // The running helper's process id, or -1.
     pid_t Pid() const;
@@ -44,8 +51,11 @@ private:
     void End();
 
     std::vector<std::string> command_;
-    mutable std::mutex mutex_;  // guards pid_ against Kill from other threads
+    bool IsAbandoned() const;
+
+    mutable std::mutex mutex_;  // guards pid_ and abandoned_ against Kill and Abandon from other threads
     pid_t pid_ = -1;
+    bool abandoned_ = false;
     UniqueFd socket_;
 };
 

@@ -1,8 +1,8 @@
-#include "results/preview/MappedPhoto.h"
+#include "picture/MappedPhoto.h"
 
 #include <sys/mman.h>
 
-#include "results/preview/PreviewFile.h"
+#include "picture/PreviewFile.h"
 
 namespace tallowmere {
 

@@ -1,4 +1,4 @@
-#include "results/preview/MagickDecoder.h"
+#include "picture/decoders/MagickDecoder.h"
 
 #include <Magick++.h>
 
@@ -6,8 +6,8 @@
 #include <array>
 #include <string_view>
 
-#include "results/preview/PreviewLimits.h"
-#include "results/preview/PreviewScale.h"
+#include "picture/PreviewLimits.h"
+#include "picture/PreviewScale.h"
 
 namespace tallowmere {
 

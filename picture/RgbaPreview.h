@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "results/preview/DecodeMessages.h"
+#include "picture/DecodeMessages.h"
 
 namespace tallowmere {
 

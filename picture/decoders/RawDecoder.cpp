@@ -1,16 +1,18 @@
-#include "results/preview/RawDecoder.h"
+#include "picture/decoders/RawDecoder.h"
 
 #include <Magick++.h>
 #include <libraw/libraw.h>
 
+#include <cstring>
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
-#include "results/preview/MagickDecoder.h"
-#include "results/preview/PreviewLimits.h"
+#include "picture/decoders/MagickDecoder.h"
+#include "picture/PreviewLimits.h"
 
 namespace tallowmere {
 
@@ -84,7 +86,39 @@ DecodedPicture Developed(LibRaw& raw, int flip, std::pair<uint32_t, uint32_t> ph
     return FromMemImage(*developed, flip, photo, areaWidth, areaHeight);
 }
 
+// LibRaw's timestamp, made from the EXIF local time, as EXIF writes it.
+std::string ExifTime(time_t timestamp)
+{
+    tm local{};
+    if (timestamp <= 0 || !localtime_r(&timestamp, &local)) return {};
+    char text[32] = {};
+    if (std::strftime(text, sizeof text, "%Y:%m:%d %H:%M:%S", &local) != 19) return {};
+    return text;
+}
+
+std::string FixedText(const char* text, std::size_t capacity)
+{
+    return std::string(text, strnlen(text, capacity));
+}
+
 }  // namespace
+
+PictureFacts RawFacts(std::string_view bytes)
+{
+    try {
+        auto raw = std::make_unique<LibRaw>(LIBRAW_OPTIONS_NONE);
+        if (raw->open_buffer(const_cast<char*>(bytes.data()), bytes.size()) != LIBRAW_SUCCESS) return {};
+        const libraw_image_sizes_t& sizes = raw->imgdata.sizes;
+        if (sizes.width == 0 || sizes.height == 0) return {};
+        PictureFacts facts{sizes.width, sizes.height, ExifTime(raw->imgdata.other.timestamp),
+                           FixedText(raw->imgdata.idata.make, sizeof raw->imgdata.idata.make),
+                           FixedText(raw->imgdata.idata.model, sizeof raw->imgdata.idata.model)};
+        if (sizes.flip & 4) std::swap(facts.width, facts.height);
+        return facts;
+    } catch (const std::exception&) {
+        return {};
+    }
+}
 
 DecodedPicture DecodeRaw(std::string_view bytes, uint32_t areaWidth, uint32_t areaHeight)
 {

@@ -1,14 +1,16 @@
-#include "results/preview/HeifDecoder.h"
+#include "picture/decoders/HeifDecoder.h"
 
 #include <libheif/heif.h>
 
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
-#include "results/preview/PreviewLimits.h"
-#include "results/preview/PreviewScale.h"
-#include "results/preview/RgbaPreview.h"
+#include "picture/ExifReader.h"
+#include "picture/PreviewLimits.h"
+#include "picture/PreviewScale.h"
+#include "picture/RgbaPreview.h"
 
 namespace tallowmere {
 
@@ -79,7 +81,46 @@ std::vector<uint8_t> Shrink(const heif_image& image, uint32_t toWidth, uint32_t 
     return scaler.Result();
 }
 
+// The largest EXIF block read from a HEIF file; a real one is a few dozen KiB.
+constexpr std::size_t kMaxHeifExifBytes = 1024 * 1024;
+
+// The primary image's EXIF as a TIFF structure: libheif hands it out after a four-byte offset to
+// the TIFF header.
+std::string ExifBlock(heif_image_handle& handle)
+{
+    heif_item_id id = 0;
+    if (heif_image_handle_get_list_of_metadata_block_IDs(&handle, "Exif", &id, 1) != 1) return {};
+    const std::size_t size = heif_image_handle_get_metadata_size(&handle, id);
+    if (size < 4 || size > kMaxHeifExifBytes) return {};
+    std::string block(size, '\0');
+    if (!IsOk(heif_image_handle_get_metadata(&handle, id, block.data()))) return {};
+    const uint32_t skip = uint32_t{static_cast<uint8_t>(block[0])} << 24 | uint32_t{static_cast<uint8_t>(block[1])} << 16 |
+                          uint32_t{static_cast<uint8_t>(block[2])} << 8 | static_cast<uint8_t>(block[3]);
+    if (skip > size - 4) return {};
+    return block.substr(4 + skip);
+}
+
 }  // namespace
+
+PictureFacts HeifFacts(std::string_view bytes)
+{
+    try {
+        const HeifPtr<heif_context> context(heif_context_alloc());
+        if (!context) return {};
+        heif_context_set_maximum_image_size_limit(context.get(), static_cast<int>(kPreviewMaxSide));
+        if (!IsOk(heif_context_read_from_memory_without_copy(context.get(), bytes.data(), bytes.size(), nullptr)))
+            return {};
+        const HeifPtr<heif_image_handle> primary = PrimaryHandle(*context);
+        if (!primary) return {};
+        const int width = heif_image_handle_get_width(primary.get());
+        const int height = heif_image_handle_get_height(primary.get());
+        if (width <= 0 || height <= 0) return {};
+        const ExifFields exif = ReadExif(ExifBlock(*primary));
+        return {static_cast<uint32_t>(width), static_cast<uint32_t>(height), DateTaken(exif), exif.make, exif.model};
+    } catch (const std::exception&) {
+        return {};
+    }
+}
 
 void SetUpHeif() { heif_init(nullptr); }
 

@@ -1,4 +1,4 @@
-#include "results/preview/JxlDecoder.h"
+#include "picture/decoders/JxlDecoder.h"
 
 #include <jxl/decode.h>
 #include <jxl/thread_parallel_runner.h>
@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "results/preview/PreviewLimits.h"
-#include "results/preview/PreviewScale.h"
-#include "results/preview/RgbaPreview.h"
+#include "picture/PreviewLimits.h"
+#include "picture/PreviewScale.h"
+#include "picture/RgbaPreview.h"
 
 namespace tallowmere {
 

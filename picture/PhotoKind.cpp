@@ -1,4 +1,4 @@
-#include "results/preview/PhotoKind.h"
+#include "picture/PhotoKind.h"
 
 #include <algorithm>
 #include <array>

@@ -5,7 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "results/preview/DecodeMessages.h"
+#include "picture/DecodeMessages.h"
+#include "picture/PictureFacts.h"
 
 namespace tallowmere {
 
@@ -13,5 +14,9 @@ namespace tallowmere {
 // size) only when it has none. The reported dimensions are those of the developed photo after
 // orientation. Empty on any failure.
 DecodedPicture DecodeRaw(std::string_view bytes, uint32_t areaWidth, uint32_t areaHeight);
+
+// The developed photo's size after orientation, the camera and the time it was taken, as LibRaw
+// reads them (to the second). Empty on any failure.
+PictureFacts RawFacts(std::string_view bytes);
 
 }  // namespace tallowmere

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "results/preview/DecodeMessages.h"
+#include "picture/DecodeMessages.h"
 
 namespace tallowmere {
 

@@ -1,4 +1,4 @@
-#include "results/preview/PreviewFile.h"
+#include "picture/PreviewFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

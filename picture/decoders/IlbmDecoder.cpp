@@ -1,9 +1,9 @@
-#include "results/preview/IlbmDecoder.h"
+#include "picture/decoders/IlbmDecoder.h"
 
 #include <optional>
 
-#include "results/preview/IlbmReader.h"
-#include "results/preview/RgbaPreview.h"
+#include "picture/IlbmReader.h"
+#include "picture/RgbaPreview.h"
 
 namespace tallowmere {
 

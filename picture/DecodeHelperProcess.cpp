@@ -1,4 +1,4 @@
-#include "results/preview/DecodeHelperProcess.h"
+#include "picture/DecodeHelperProcess.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 extern char** environ;
 
@@ -27,6 +28,25 @@ void DecodeHelperProcess::Kill()
 {
     const std::lock_guard lock(mutex_);
     if (pid_ > 0) kill(pid_, SIGKILL);
+}
+
+void DecodeHelperProcess::Abandon()
+{
+    const std::lock_guard lock(mutex_);
+    abandoned_ = true;
+    if (pid_ > 0) kill(pid_, SIGKILL);
+}
+
+void DecodeHelperProcess::Resume()
+{
+    const std::lock_guard lock(mutex_);
+    abandoned_ = false;
+}
+
+bool DecodeHelperProcess::IsAbandoned() const
+{
+    const std::lock_guard lock(mutex_);
+    return abandoned_;
 }
 
 bool DecodeHelperProcess::IsRunning()
@@ -86,24 +106,34 @@ bool DecodeHelperProcess::Start()
     socket_ = std::move(ours);
     const std::lock_guard lock(mutex_);
     pid_ = pid;
+    if (abandoned_) kill(pid_, SIGKILL);  // abandoned while it started: the request fails
     return true;
 }
 
-std::optional<DecodedPicture> DecodeHelperProcess::Decode(int photoFd, const DecodeRequest& request,
-                                                          std::chrono::steady_clock::time_point deadline)
+std::optional<DecodeReply> DecodeHelperProcess::Exchange(int photoFd, const DecodeRequest& request,
+                                                         std::chrono::steady_clock::time_point deadline)
 {
     // A helper that died while idle is replaced and asked again; one that dies after it has taken
     // the request has crashed on this photo.
     bool taken = false;
     for (int attempt = 0; attempt < 2 && !taken; ++attempt) {
-        if (!Start()) return std::nullopt;
+        if (IsAbandoned() || !Start()) return std::nullopt;
         taken = SendDecodeRequest(socket_.Get(), photoFd, request) && ReceiveRequestTaken(socket_.Get(), deadline);
         if (!taken) End();
     }
     if (!taken) return std::nullopt;
-    std::optional<DecodedPicture> picture = ReceiveDecodedPicture(socket_.Get(), request, deadline);
-    if (!picture) End();
-    return picture;
+    std::optional<DecodeReply> reply = ReceiveDecodeReply(socket_.Get(), request, deadline);
+    if (!reply) End();
+    return reply;
+}
+
+std::optional<DecodedPicture> DecodeHelperProcess::Decode(int photoFd, const DecodeRequest& request,
+                                                          std::chrono::steady_clock::time_point deadline)
+{
+    if (request.kind != PictureRequestKind::Preview) return std::nullopt;
+    std::optional<DecodeReply> reply = Exchange(photoFd, request, deadline);
+    if (!reply) return std::nullopt;
+    return std::move(reply->picture);
 }
 
 }  // namespace tallowmere

@@ -1,11 +1,11 @@
-#include "results/preview/RgbaPreview.h"
+#include "picture/RgbaPreview.h"
 
 #include <algorithm>
 #include <cstring>
 #include <utility>
 
-#include "results/preview/PreviewLimits.h"
-#include "results/preview/PreviewScale.h"
+#include "picture/PreviewLimits.h"
+#include "picture/PreviewScale.h"
 
 namespace tallowmere {
 

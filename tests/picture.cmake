@@ -1,0 +1,10 @@
+# Pictures: the EXIF reader (plain, fuzzed under the sanitizers) and the pool of decoder helpers,
+# with the real helper and a misbehaving stand-in (built with the preview's tests).
+tallowmere_engine_test(ExifReaderTest ExifReaderTest.cpp)
+if(TARGET tallowmere-decode)
+  tallowmere_engine_test(DecoderPoolTest DecoderPoolTest.cpp)
+  add_dependencies(DecoderPoolTest tallowmere-decode FakeDecodeHelper)
+  target_compile_definitions(DecoderPoolTest PRIVATE
+    TALLOWMERE_DECODE_HELPER="$<TARGET_FILE:tallowmere-decode>"
+    TALLOWMERE_FAKE_HELPER="$<TARGET_FILE:FakeDecodeHelper>")
+endif()
