@@ -29,6 +29,8 @@ constexpr std::size_t kMaxKeptOpen = 256;            // files of one batch kept 
 constexpr uint64_t kMaxSpan = 16 * 1024 * 1024;      // file bytes one chunk of one file may cover
 constexpr std::size_t kFirstReadWindow = 64;         // first reads asked of the kernel before one is waited for
 constexpr uint64_t kDenseStep = 16 * 1024;           // samples closer than this are read as one span
+constexpr uint64_t kAskPiece = 1024 * 1024;          // file bytes asked of the disk per request
+constexpr uint64_t kPage = 4096;
 
 struct Member {
     std::size_t index;
@@ -233,22 +235,34 @@ private:
     }
 
     // The file bytes the group reads next, asked of the disk now for files that were not in
-    // memory, so that their reads overlap with the other groups' work.
+    // memory, so that their reads overlap with the other groups' work: a span in pieces (the
+    // kernel reads ahead only so much per request), or the page of each sample far apart.
     void AskEarly(const RunPlan& plan, const std::vector<Keyed>& members, uint64_t offset) const
     {
         if (!keepOpen_) return;
-        uint64_t begin = plan.layout.FileOffset(offset);
-        uint64_t end = plan.layout.Size();
-        if (!FitsWholeFiles(plan, members.size(), offset)) {
-            const uint64_t chunkEnd = ChunkEnd(plan, offset, members.size());
-            if (!plan.IsDense(offset, chunkEnd)) return;
-            end = plan.layout.FileOffset(chunkEnd - 1) + 1;
-        }
+        const bool isWhole = FitsWholeFiles(plan, members.size(), offset);
+        const uint64_t end = isWhole ? plan.layout.Length() : ChunkEnd(plan, offset, members.size());
         for (const Keyed& k : members) {
             if (!k.member->isCold || !k.member->fd.IsOpen()) continue;
-            posix_fadvise(k.member->fd.Get(), static_cast<off_t>(begin), static_cast<off_t>(end - begin),
-                          POSIX_FADV_WILLNEED);
+            const int fd = k.member->fd.Get();
+            if (isWhole || plan.IsDense(offset, end)) {
+                const uint64_t first = plan.layout.FileOffset(offset);
+                const uint64_t last = isWhole ? plan.layout.Size() : plan.layout.FileOffset(end - 1) + 1;
+                for (uint64_t at = first; at < last; at += kAskPiece) AskFor(fd, at, std::min(kAskPiece, last - at));
+                continue;
+            }
+            uint64_t asked = UINT64_MAX;
+            for (uint64_t i = offset; i < end; ++i) {
+                const uint64_t page = plan.layout.FileOffset(i) / kPage;
+                if (page != asked) AskFor(fd, page * kPage, kPage);
+                asked = page;
+            }
         }
+    }
+
+    static void AskFor(int fd, uint64_t offset, uint64_t length)
+    {
+        posix_fadvise(fd, static_cast<off_t>(offset), static_cast<off_t>(length), POSIX_FADV_WILLNEED);
     }
 
     // Reads the next chunk of the group's deciding bytes and splits the group by it.
