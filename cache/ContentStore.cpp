@@ -144,8 +144,13 @@ struct ContentStore::Impl {
     bool EnsureOpen(int wanted)
     {
         if (state == State::Usable) return wanted == accuracy;
-        if (state == State::Unusable) return false;
-        if (ColumnOf(wanted) == nullptr) return false;
+        if (state == State::Unusable || ColumnOf(wanted) == nullptr) return false;
+        return Open(wanted);
+    }
+
+    // Opens with the values of an accuracy, or with keys only (accuracy 0), enough to tidy up.
+    bool Open(int wanted)
+    {
         accuracy = wanted;
         column = ColumnOf(wanted);
         try {
@@ -228,8 +233,8 @@ struct ContentStore::Impl {
     void LoadFiles()
     {
         entries.reserve(static_cast<std::size_t>(db->Number("SELECT max(rowid) FROM files")));
-        SqliteStatement query = db->Prepare(
-            std::string("SELECT rowid, folder, device, inode, size, modified, changed, ") + column + " FROM files");
+        SqliteStatement query = db->Prepare(std::string("SELECT rowid, folder, device, inode, size, modified, changed, ") +
+                                            (column ? column : "NULL") + " FROM files");
         while (query.Step()) {
             Entry entry;
             entry.rowid = query.Int(0);
@@ -291,7 +296,8 @@ struct ContentStore::Impl {
         }
 
         SqliteTransaction transaction(*db);
-        const std::string col = column;
+        // Without an accuracy nothing was remembered, and the statements that write values never run.
+        const std::string col = column ? column : "low";
         SqliteStatement remove = db->Prepare(std::string("DELETE FROM files WHERE rowid = ? AND ") + kKeyMatches);
         SqliteStatement insert = db->Prepare("INSERT INTO files(folder, device, inode, size, modified, changed, " + col +
                                              ") VALUES(?, ?, ?, ?, ?, ?, ?)");
@@ -437,6 +443,8 @@ void ContentStore::Finish(const std::vector<std::string>& walkedFolders, const s
 {
     const std::lock_guard lock(impl_->mutex);
     impl_->isWritten = false;
+    // A scan that asked nothing (every size was unique, say) still drops the entries of gone files.
+    if (impl_->state == Impl::State::Closed) impl_->Open(0);
     if (impl_->state == Impl::State::Usable) {
         try {
             impl_->Write(walkedFolders, seenFiles);
