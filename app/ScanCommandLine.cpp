@@ -103,6 +103,8 @@ std::optional<ScanCommand> ParseScanCommand(const std::vector<std::string>& argu
             setup.options.chkHiddenFiles = true;
         } else if (argument == "--read-only") {
             setup.options.chkReadOnlyFiles = true;
+        } else if (argument == "--no-cache") {
+            setup.options.chkRemember = false;
         } else if (argument == "--json") {
             command.isJson = true;
         } else if (argument == "--timings") {
@@ -128,6 +130,7 @@ std::string ScanUsage()
            "  --zero-byte          empty files are duplicates of each other\n"
            "  --hidden             include hidden files and folders\n"
            "  --read-only          include read-only files\n"
+           "  --no-cache           read every file, and keep nothing for the next scan\n"
            "  --json               print the groups as JSON: the form for scripts, every name exact\n"
            "  --timings            print the time of each phase to standard error\n"
            "  --help               show this help\n"

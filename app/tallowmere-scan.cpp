@@ -18,6 +18,8 @@
 #include "app/OutputText.h"
 #include "app/ProcessLimits.h"
 #include "app/ScanCommandLine.h"
+#include "cache/CacheFolder.h"
+#include "cache/ContentStore.h"
 #include "fileops/DuplicateListText.h"
 #include "fileops/QuotedName.h"
 #include "scan/DuplicateOrder.h"
@@ -282,6 +284,7 @@ int main(int argc, char** argv)
         if (!path) return Usage(excluded + ": cannot resolve the folder (" + std::strerror(errno) + ")");
         excluded = *path;
     }
+    if (setup.options.chkRemember) setup.memory = std::make_shared<ContentStore>(DefaultCacheFolder());
 
     ScanControl control;
     g_control = &control;

@@ -80,6 +80,7 @@ struct ListedFile {
     uint64_t size;
     int64_t modified;  // nanoseconds since the epoch, from the same stat as the size
     FileIdentity identity;
+    int64_t changed;   // status-change time, as modified
 };
 
 bool IsShortOfDescriptors(int error) { return error == EMFILE || error == ENFILE; }
@@ -145,10 +146,7 @@ unsigned char TypeOf(int dirFd, const char* name)
     return DT_UNKNOWN;
 }
 
-int64_t ModifiedNanoseconds(const struct stat& st)
-{
-    return static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
-}
+int64_t Nanoseconds(const struct timespec& time) { return static_cast<int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec; }
 
 // Opens the folder of a job. A sub-folder of a folder still open is opened inside it by its name;
 // any other folder by its path. Roots may be links the user named; below its root a folder is
@@ -218,7 +216,8 @@ FolderListing ListFolder(const FolderJob& job, const ScanParameters& parameters,
         if (!parameters.isSearchReadOnly && (st.st_mode & S_IWUSR) == 0) continue;
         const FileIdentity identity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), true};
         listing.files.push_back(
-            ListedFile{std::move(name), static_cast<uint64_t>(st.st_size), ModifiedNanoseconds(st), identity});
+            ListedFile{std::move(name), static_cast<uint64_t>(st.st_size), Nanoseconds(st.st_mtim), identity,
+                       Nanoseconds(st.st_ctim)});
     }
     return listing;
 }
@@ -506,7 +505,8 @@ private:
             // A folder of a million files is a long wait: a stop is heard between its files.
             if (CheckStopRequest(control_, observer_, clock_) == ScanFlow::Stop) return ScanFlow::Stop;
             files_.push_back(
-                FileEntry{prefix + file.name, file.size, file.modified, static_cast<uint32_t>(rootLength), file.identity});
+                FileEntry{prefix + file.name, file.size, file.modified, static_cast<uint32_t>(rootLength), file.identity,
+                          file.changed});
             observer_.OnFileCollected(static_cast<int64_t>(files_.size()), clock_.ElapsedSeconds());
             // A folder of many thousand files must not freeze the window.
             if (parameters_.isCrashProtection) observer_.Yield();

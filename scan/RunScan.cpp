@@ -16,6 +16,7 @@ void RunScan(const ScanSetup& setup, ScanParameters& optionVariables, ScanState&
     state.searchRoots = BuildSearchRoots(setup.lstFolders, setup.isCheckSubFolders);
     state.excludedFolders = BuildExclusions(setup.lstFoldersEx);
     state.parameters = PrepareScanParameters(setup.options, optionVariables, setup.includeText, setup.isCheckSubFolders);
+    state.parameters.memory = setup.memory;
 
     observer.OnPhaseStarted(ScanPhase::Collecting);
     CollectFiles(state.searchRoots, state.excludedFolders, state.parameters, control, observer, clock, state.files);
@@ -26,6 +27,8 @@ void RunScan(const ScanSetup& setup, ScanParameters& optionVariables, ScanState&
 
     observer.OnPhaseStarted(ScanPhase::Comparing);
     GroupEqualFiles(state.files, state.parameters, control, observer, clock, state.duplicates);
+    // The results outlive the scan; the memory, with everything it loaded, does not.
+    state.parameters.memory.reset();
 }
 
 }  // namespace tallowmere

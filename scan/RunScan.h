@@ -1,6 +1,7 @@
 #pragma once
 // One whole scan: roots, exclusions, parameters, collection, ordering, comparison.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@ struct ScanSetup {
     bool isCheckSubFolders = false;
     std::string includeText;                // "*.JPG;*.PNG;" as shown on Step 1
     ScanOptions options;
+    std::shared_ptr<ContentMemory> memory;  // null: the scan reads every file and remembers nothing
 };
 
 // Empties the state, then runs the stages in order: roots and exclusions, parameters, collection,

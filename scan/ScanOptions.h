@@ -19,6 +19,7 @@ struct ScanOptions {
     bool chkZeroByteFiles = false;
     bool chkHiddenFiles = false;
     bool chkReadOnlyFiles = false;
+    bool chkRemember = true;  // keep what scans read, so that a rescan reads only changed files
 };
 
 // The comparison depths the dialog offers; the value is accuracy, in bytes.

@@ -3,10 +3,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace tallowmere {
+
+class ContentMemory;
 
 // The options of one scan, copied when it starts and never changed while it runs.
 struct ScanParameters {
@@ -18,6 +21,7 @@ struct ScanParameters {
     bool isSearchReadOnly = false;
     bool isCheckSubFolders = false;
     std::string filePattern;     // "*.BMP;*.GIF" (no trailing ';')
+    std::shared_ptr<ContentMemory> memory;  // what earlier scans read; null: nothing is remembered
 };
 
 // A folder of the walk; every entry ends with '/'.
@@ -43,6 +47,7 @@ struct FileEntry {
     int64_t modifiedNs = 0;     // modification time, nanoseconds since the epoch
     uint32_t rootLength = 0;  // leading bytes of path that name its search root (0: none)
     FileIdentity identity{};     // as the walk saw it
+    int64_t changedNs = 0;       // status-change time (ctime), as modifiedNs: any write or touch moves it
 };
 
 // One file of a duplicate group; groups are numbered from 0 in the order their anchors are met.

@@ -27,9 +27,13 @@ void LoadSettings(frmSettings& settings, Step1Panel& step1, const std::string& s
     const std::string zeroByte = Read(settingsFolder, "chkZeroByteFiles");
     const std::string hidden = Read(settingsFolder, "chkHiddenFiles");
     const std::string readOnly = Read(settingsFolder, "chkReadOnlyFiles");
+    const std::string remember = LoadIni(settingsFolder, "Cache", "Remember");
 
     step1.SetFormatTexts(QString::fromStdString(LoadIni(settingsFolder, "Include", "IncludeFormat")),
                          QString::fromStdString(LoadIni(settingsFolder, "Exclude", "ExcludeFormat")));
+
+    // A file written before the memory existed has no Cache section: the check box keeps what it shows.
+    if (!remember.empty()) settings.SetRemember(remember == "1");
 
     const std::optional<int> sliderValue = MaxResultsFromText(maxResults);
     if (!sliderValue) return;
@@ -44,6 +48,7 @@ void LoadSettings(frmSettings& settings, Step1Panel& step1, const std::string& s
     options.chkZeroByteFiles = zeroByte == "1";
     options.chkHiddenFiles = hidden == "1";
     options.chkReadOnlyFiles = readOnly == "1";
+    options.chkRemember = settings.Options().chkRemember;
     settings.SetOptions(options);
 
     ReadScanOptions(settings.Options(), optionVariables);

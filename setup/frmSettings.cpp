@@ -9,6 +9,8 @@
 #include <QSlider>
 #include <algorithm>
 
+#include "cache/CacheFolder.h"
+#include "cache/ContentStore.h"
 #include "setup/IniFile.h"
 #include "widgets/Twips.h"
 #include "setup/MaxResultsText.h"
@@ -36,6 +38,8 @@ void SetChosen(QRadioButton* option, bool isChosen)
     option->setAutoExclusive(true);
 }
 
+constexpr int kCacheFrameHeight = 720;
+
 std::string TrueFalse(bool value) { return value ? "True" : "False"; }
 std::string OneZero(bool value) { return value ? "1" : "0"; }
 
@@ -43,11 +47,12 @@ std::string OneZero(bool value) { return value ? "1" : "0"; }
 
 frmSettings::frmSettings(std::string settingsFolder, ScanParameters& optionVariables, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      settingsFolder_(std::move(settingsFolder)), optionVariables_(optionVariables)
+      settingsFolder_(std::move(settingsFolder)), cacheFolder_(DefaultCacheFolder()), optionVariables_(optionVariables)
 {
     setObjectName(QStringLiteral("frmSettings"));
     setWindowTitle(QStringLiteral("Settings"));
-    setFixedSize(TwipsToPixels(6375), TwipsToPixels(4710));
+    // The memory of what scans read has a frame of its own below the options; OK and Cancel move down.
+    setFixedSize(TwipsToPixels(6375), TwipsToPixels(4710 + kCacheFrameHeight));
     CreateControls();
     SetOptions(ScanOptions{});
 }
@@ -90,9 +95,19 @@ void frmSettings::CreateControls()
     chkReadOnlyFiles = Make<QCheckBox>(fraSearch, QStringLiteral("chkReadOnlyFiles"),
                                        QStringLiteral("Search read-only files"), TwipsRect(360, 1560, 3135, 255));
 
-    auto* cmdOK = Make<QPushButton>(this, QStringLiteral("cmdOK"), QStringLiteral("OK"), TwipsRect(3240, 4220, 1455, 375));
+    auto* fraCache = new QGroupBox(this);
+    fraCache->setObjectName(QStringLiteral("fraCache"));
+    fraCache->setGeometry(TwipsRect(120, 4140, 6135, 615));
+    chkRemember = Make<QCheckBox>(fraCache, QStringLiteral("chkRemember"),
+                                  QStringLiteral("Remember what was read between scans"), TwipsRect(240, 180, 4200, 255));
+    auto* cmdForget =
+        Make<QPushButton>(fraCache, QStringLiteral("cmdForget"), QStringLiteral("Forget"), TwipsRect(4560, 120, 1455, 375));
+    connect(cmdForget, &QPushButton::clicked, this, &frmSettings::Forget);
+
+    const int buttonTop = 4220 + kCacheFrameHeight;
+    auto* cmdOK = Make<QPushButton>(this, QStringLiteral("cmdOK"), QStringLiteral("OK"), TwipsRect(3240, buttonTop, 1455, 375));
     auto* cmdCancel =
-        Make<QPushButton>(this, QStringLiteral("cmdCancel"), QStringLiteral("Cancel"), TwipsRect(4800, 4220, 1455, 375));
+        Make<QPushButton>(this, QStringLiteral("cmdCancel"), QStringLiteral("Cancel"), TwipsRect(4800, buttonTop, 1455, 375));
     cmdOK->setToolTip(QStringLiteral("OK"));
     cmdCancel->setToolTip(QStringLiteral("Cancel"));
     cmdOK->setDefault(true);
@@ -119,6 +134,7 @@ ScanOptions frmSettings::Options() const
     options.chkZeroByteFiles = chkZeroByteFiles->isChecked();
     options.chkHiddenFiles = chkHiddenFiles->isChecked();
     options.chkReadOnlyFiles = chkReadOnlyFiles->isChecked();
+    options.chkRemember = chkRemember->isChecked();
     return options;
 }
 
@@ -133,7 +149,13 @@ void frmSettings::SetOptions(const ScanOptions& options)
     chkZeroByteFiles->setChecked(options.chkZeroByteFiles);
     chkHiddenFiles->setChecked(options.chkHiddenFiles);
     chkReadOnlyFiles->setChecked(options.chkReadOnlyFiles);
+    chkRemember->setChecked(options.chkRemember);
 }
+
+void frmSettings::SetRemember(bool isRemember) { chkRemember->setChecked(isRemember); }
+
+// Empties the memory at once: it is not an option that OK or Cancel could take back.
+void frmSettings::Forget() { ForgetContents(cacheFolder_); }
 
 void frmSettings::ConfirmSettings()
 {
@@ -149,6 +171,7 @@ void frmSettings::ConfirmSettings()
     save("chkZeroByteFiles", OneZero(options.chkZeroByteFiles));
     save("chkHiddenFiles", OneZero(options.chkHiddenFiles));
     save("chkReadOnlyFiles", OneZero(options.chkReadOnlyFiles));
+    SaveIni(settingsFolder_, "Cache", "Remember", OneZero(options.chkRemember));
     accept();
 }
 

@@ -26,11 +26,18 @@ public:
 
     void ConfirmSettings();  // cmdOK; Cancel, Escape and closing are reject(), which only hides
 
+    // Where Forget empties the memory of what scans read; the user's cache folder unless set.
+    void SetCacheFolder(std::string folder) { cacheFolder_ = std::move(folder); }
+    // The check box alone, for a settings file that names nothing else.
+    void SetRemember(bool isRemember);
+
 private:
     void CreateControls();
     void ShowSliderValue(int value);
+    void Forget();
 
     std::string settingsFolder_;
+    std::string cacheFolder_;
     ScanParameters& optionVariables_;
 
     QSlider* sldMaxResults = nullptr;
@@ -41,6 +48,7 @@ private:
     QCheckBox* chkZeroByteFiles = nullptr;
     QCheckBox* chkHiddenFiles = nullptr;
     QCheckBox* chkReadOnlyFiles = nullptr;
+    QCheckBox* chkRemember = nullptr;
 };
 
 }  // namespace tallowmere

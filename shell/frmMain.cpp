@@ -14,6 +14,8 @@
 #include "results/ManageMenuRules.h"
 #include "results/Step3Panel.h"
 #include "shell/Step3CommandHost.h"
+#include "cache/CacheFolder.h"
+#include "cache/ContentStore.h"
 #include "scan/RunScan.h"
 #include "setup/IniFile.h"
 #include "setup/LoadSettings.h"
@@ -355,8 +357,11 @@ void frmMain::StartScan()
 
 void frmMain::RunScanInWindow()
 {
+    const ScanOptions options = settingsDialog->Options();
+    std::shared_ptr<ContentMemory> memory;
+    if (options.chkRemember) memory = std::make_shared<ContentStore>(DefaultCacheFolder());
     const ScanSetup setup{picStep1->SearchFolders(), picStep1->ExcludeFolders(), picStep1->IsCheckSubFolders(),
-                          picStep1->IncludeText().toStdString(), settingsDialog->Options()};
+                          picStep1->IncludeText().toStdString(), options, std::move(memory)};
     // The option variables take the dialog's options here, as the scan's start does on its own
     // copy: the settings dialog may change them while the scan runs.
     ReadScanOptions(setup.options, session_->optionVariables);

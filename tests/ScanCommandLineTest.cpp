@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -49,6 +50,7 @@ TEST(ParseScanCommandTest, Defaults)
     EXPECT_FALSE(setup.options.chkZeroByteFiles);
     EXPECT_FALSE(setup.options.chkHiddenFiles);
     EXPECT_FALSE(setup.options.chkReadOnlyFiles);
+    EXPECT_TRUE(setup.options.chkRemember);
     EXPECT_FALSE(command->isJson);
     EXPECT_FALSE(command->isHelp);
 }
@@ -95,6 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"ZeroByte", {"/p", "--zero-byte"}, [](const ScanCommand& c) { return c.setup.options.chkZeroByteFiles; }},
         OptionCase{"Hidden", {"/p", "--hidden"}, [](const ScanCommand& c) { return c.setup.options.chkHiddenFiles; }},
         OptionCase{"ReadOnly", {"/p", "--read-only"}, [](const ScanCommand& c) { return c.setup.options.chkReadOnlyFiles; }},
+        OptionCase{"NoCache", {"/p", "--no-cache"}, [](const ScanCommand& c) { return !c.setup.options.chkRemember; }},
         OptionCase{"Json", {"/p", "--json"}, [](const ScanCommand& c) { return c.isJson; }},
         OptionCase{"Help", {"--help"}, [](const ScanCommand& c) { return c.isHelp; }},
         OptionCase{"SeveralFolders", {"/a", "--json", "/b", "--", "--hidden"},
@@ -181,6 +184,49 @@ TEST(ScannerTest, PrintsGroupsInTheDuplicateListLayout)
                                  tree.Path("b/w.jpg") + "\n    " + tree.Path("c/v.jpg") + "\n";
     EXPECT_EQ(r.out, expected);
     EXPECT_EQ(r.err, "");  // progress only on a terminal
+}
+
+// XDG_CACHE_HOME for the programs this test starts, put back when it ends.
+class CacheHome {
+public:
+    explicit CacheHome(const std::string& folder)
+    {
+        if (const char* old = std::getenv("XDG_CACHE_HOME")) saved_ = old;
+        ::setenv("XDG_CACHE_HOME", folder.c_str(), 1);
+    }
+    ~CacheHome()
+    {
+        if (saved_) {
+            ::setenv("XDG_CACHE_HOME", saved_->c_str(), 1);
+        } else {
+            ::unsetenv("XDG_CACHE_HOME");
+        }
+    }
+
+private:
+    std::optional<std::string> saved_;
+};
+
+TEST(ScannerTest, TheCacheOrItsAbsenceChangesNoResult)
+{
+    const TempTree tree;
+    const std::string photos = tree.Folder("photos");
+    tree.File("photos/a.jpg", "0123456789");
+    tree.File("photos/b.jpg", "0123456789");
+    tree.File("photos/c.jpg", "abcdefghij");
+    const std::string expected = Scan({"--no-cache", photos}).out;
+    ASSERT_EQ(FilesInGroups(expected).size(), 2U);
+    const std::string blocker = tree.File("blocker", "a file, so no folder can be made below it");
+    for (const std::string& cacheHome : {tree.Path("cache"), blocker + "/cache"}) {
+        SCOPED_TRACE(cacheHome);
+        const CacheHome home(cacheHome);
+        for (const auto& arguments : {std::vector<std::string>{photos}, std::vector<std::string>{"--no-cache", photos}}) {
+            const ProcessResult r = Scan(arguments);
+            EXPECT_EQ(r.exitCode, 0) << r.err;
+            EXPECT_EQ(r.out, expected);
+            EXPECT_EQ(r.err, "");
+        }
+    }
 }
 
 TEST(ScannerTest, NoDuplicatesPrintsNothing)

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "scan/ScanOptions.h"
+#include "cache/ContentStore.h"
 #include "setup/LoadSettings.h"
 #include "setup/Step1Panel.h"
 #include "setup/frmSettings.h"
@@ -96,7 +97,7 @@ private slots:
     {
         Settings s;
         QCOMPARE(s.dialog.windowTitle(), QStringLiteral("Settings"));
-        QCOMPARE(s.dialog.size(), QSize(425, 314));
+        QCOMPARE(s.dialog.size(), QSize(425, 362));
         QVERIFY(!(s.dialog.windowFlags() & Qt::WindowCloseButtonHint));
         QVERIFY(!(s.dialog.windowFlags() & Qt::WindowSystemMenuHint));
         auto* slider = s.Child<QSlider>("sldMaxResults");
@@ -141,7 +142,8 @@ private slots:
         QVERIFY(!s.dialog.isVisible());
         QCOMPARE(Lines(s.ReadFile()),
                  (QStringList{"[Settings]", "sldMaxResults=123000", "optLow=False", "optModerate=False", "optHigh=True",
-                              "chkCrashProtection=0", "chkZeroByteFiles=0", "chkHiddenFiles=1", "chkReadOnlyFiles=0"}));
+                              "chkCrashProtection=0", "chkZeroByteFiles=0", "chkHiddenFiles=1", "chkReadOnlyFiles=0",
+                              "[Cache]", "Remember=1"}));
         QCOMPARE(s.optionVariables.maxResults, 123000);
         QCOMPARE(s.optionVariables.accuracy, 30000);
         QVERIFY(!s.optionVariables.isCrashProtection);
@@ -252,6 +254,57 @@ private slots:
         const int value = s.dialog.Options().sldMaxResults;
         QVERIFY(value >= 1000 && value <= 900000);
         QVERIFY(s.step1.IncludeText().size() <= 399);
+    }
+
+    void rememberIsSavedAndReadOnlyWhenTheFileHasIt()
+    {
+        Settings s;
+        QVERIFY(s.Child<QCheckBox>("chkRemember")->isChecked());  // on by default
+        QCOMPARE(s.Child<QCheckBox>("chkRemember")->text(), QStringLiteral("Remember what was read between scans"));
+        s.dialog.show();
+        s.Click("chkRemember");
+        s.Click("cmdOK");
+        QCOMPARE(Lines(s.ReadFile()).mid(9), (QStringList{"[Cache]", "Remember=0"}));
+        QVERIFY(!s.dialog.Options().chkRemember);
+
+        Settings fresh;
+        fresh.WriteFile(s.ReadFile());
+        fresh.Load();
+        QVERIFY(!fresh.dialog.Options().chkRemember);
+        // Only the Cache section: the rest keeps its design values, the check box follows the file.
+        Settings cacheOnly;
+        cacheOnly.WriteFile("[Cache]\nRemember=0\n");
+        cacheOnly.Load();
+        QVERIFY(!cacheOnly.dialog.Options().chkRemember);
+        QCOMPARE(Shown(cacheOnly.dialog.Options()), kDesignValues);
+    }
+
+    void aSettingsFileFromBeforeTheCacheKeepsRememberOn()
+    {
+        Settings s;
+        s.WriteFile(SettingsSection("sldMaxResults=2000\noptHigh=True\nchkHiddenFiles=1\n"));
+        s.Load();
+        QVERIFY(s.dialog.Options().chkRemember);
+        QCOMPARE(Shown(s.dialog.Options()), QStringLiteral("2000 --H 0010"));
+    }
+
+    void forgetEmptiesTheCacheAtOnce()
+    {
+        Settings s;
+        const std::string cache = s.tree.Root() + "cache/";
+        s.dialog.SetCacheFolder(cache);
+        const tallowmere::ContentKey key{1, 2, 3, 4, 5};
+        const unsigned char bytes[] = {1, 2, 3};
+        {
+            tallowmere::ContentStore store(cache);
+            store.Remember(key, s.tree.Root(), 30000, std::nullopt, tallowmere::DigestDeciding(bytes, 3));
+            store.Finish({}, {});
+        }
+        QVERIFY(tallowmere::ContentStore(cache).Recall(key, 30000).deciding.has_value());
+        s.dialog.show();
+        s.Click("cmdForget");
+        QVERIFY(s.dialog.isVisible());
+        QVERIFY(!tallowmere::ContentStore(cache).Recall(key, 30000).deciding.has_value());
     }
 
     void nonUtf8IncludeTextShowsReplacementCharacters()

@@ -1,0 +1,64 @@
+#pragma once
+// A memory of what earlier scans read: digests of a file's signature, kept for as long as the file
+// is in the state it was read in. The scan asks it before reading a file and tells it what it
+// read; the programs choose the store (cache/ContentStore) and pass it in ScanParameters::memory.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "scan/ContentDigest.h"
+#include "scan/ScanTypes.h"
+
+namespace tallowmere {
+
+// A file in one state: same device and inode (so a renamed or moved file is the same file), and
+// same size, modification time and status-change time. Rewriting a file changes its ctime even when
+// its old modification time is put back, so a changed file never meets its old digests.
+struct ContentKey {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    uint64_t size = 0;
+    int64_t modifiedNs = 0;
+    int64_t changedNs = 0;
+    bool operator==(const ContentKey&) const = default;
+};
+
+// The key of a collected file as the walk saw it; nothing when its identity is not known.
+inline std::optional<ContentKey> ContentKeyOf(const FileEntry& file)
+{
+    if (!file.identity.isKnown) return std::nullopt;
+    return ContentKey{file.identity.device, file.identity.inode, file.size, file.modifiedNs, file.changedNs};
+}
+
+// What is known of one file at one accuracy; either part may be missing.
+struct RecalledDigests {
+    std::optional<FirstChunkDigest> firstChunk;
+    std::optional<DecidingDigest> deciding;
+};
+
+// Every member may be called from several threads at once. A memory that cannot be used (damaged,
+// locked, read-only, full) recalls nothing and forgets what it is told; it never fails the scan.
+class ContentMemory {
+public:
+    virtual ~ContentMemory() = default;
+
+    // The digests remembered for exactly this key at this accuracy.
+    virtual RecalledDigests Recall(const ContentKey& key, int accuracy) const = 0;
+
+    // Digests read now, for the file in folder (its path up to and including the last '/'). A digest
+    // left out keeps what was remembered for the same key; a different key replaces the file's entry.
+    // Kept in memory until Finish.
+    virtual void Remember(const ContentKey& key, std::string_view folder, int accuracy,
+                          const std::optional<FirstChunkDigest>& firstChunk,
+                          const std::optional<DecidingDigest>& deciding) = 0;
+
+    // The end of a scan, in one write: what was remembered is stored, entries of files seen elsewhere
+    // move with them, and entries in walkedFolders (each ending with '/') of files not among
+    // seenFiles, or seen with another key, are dropped. Folders not walked keep their entries.
+    virtual void Finish(const std::vector<std::string>& walkedFolders, const std::vector<FileEntry>& seenFiles) = 0;
+};
+
+}  // namespace tallowmere
