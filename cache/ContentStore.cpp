@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <shared_mutex>
 #include <new>
 #include <unordered_map>
 #include <unordered_set>
@@ -62,6 +63,7 @@ struct Entry {
     bool hasFirstChunk = false;
     bool hasDeciding = false;
     bool isRemembered = false;  // told in this scan
+    bool isSeen = false;        // among the files this scan collected
     FirstChunkDigest firstChunk;
     DecidingDigest deciding;
 };
@@ -127,14 +129,19 @@ struct ContentStore::Impl {
     std::string folder;
     ContentStoreLimits limits;
 
-    mutable std::mutex mutex;
+    // Look-ups of a loaded store share it; loading, remembering and writing have it alone.
+    mutable std::shared_mutex mutex;
     State state = State::Closed;
     bool isWritten = false;
     int accuracy = 0;
     const char* column = nullptr;
     std::unique_ptr<SqliteDatabase> db;
     std::unordered_map<Place, Entry, PlaceHash> entries;
-    std::unordered_map<std::string, uint32_t> folderIds;
+    struct ViewHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    std::unordered_map<std::string, uint32_t, ViewHash, std::equal_to<>> folderIds;
     std::vector<std::string> newFolders;  // id kNewFolder + k is newFolders[k]
     std::vector<StoredRow> obsolete;
 
@@ -253,11 +260,10 @@ struct ContentStore::Impl {
 
     uint32_t FolderId(std::string_view path)
     {
-        const std::string key(path);
-        if (const auto it = folderIds.find(key); it != folderIds.end()) return it->second;
+        if (const auto it = folderIds.find(path); it != folderIds.end()) return it->second;
         const uint32_t id = kNewFolder + static_cast<uint32_t>(newFolders.size());
-        newFolders.push_back(key);
-        folderIds.emplace(key, id);
+        newFolders.emplace_back(path);
+        folderIds.emplace(std::string(path), id);
         return id;
     }
 
@@ -285,11 +291,6 @@ struct ContentStore::Impl {
     // Writes the scan's changes in one transaction; a failure leaves the file as it was.
     void Write(const std::vector<std::string>& walkedFolders, const std::vector<FileEntry>& seenFiles)
     {
-        std::unordered_map<Place, const FileEntry*, PlaceHash> seen;
-        seen.reserve(seenFiles.size());
-        for (const FileEntry& file : seenFiles) {
-            if (file.identity.isKnown) seen.emplace(Place{file.identity.device, file.identity.inode}, &file);
-        }
         std::unordered_set<uint32_t> walked;
         for (const std::string& path : walkedFolders) {
             if (const auto it = folderIds.find(path); it != folderIds.end()) walked.insert(it->second);
@@ -305,41 +306,48 @@ struct ContentStore::Impl {
         SqliteStatement move = db->Prepare(std::string("UPDATE files SET folder = ? WHERE rowid = ? AND ") + kKeyMatches);
         FolderResolver folders(*this);
         bool isAnyGone = !obsolete.empty();
-
-        for (const StoredRow& row : obsolete) {
-            remove.Bind(1, row.rowid);
-            BindKey(remove, 2, row.key);
+        const auto removeRow = [&](int64_t rowid, const ContentKey& key) {
+            remove.Bind(1, rowid);
+            BindKey(remove, 2, key);
             remove.Run();
-        }
-        for (const auto& [place, entry] : entries) {
-            if (entry.isRemembered && entry.rowid == 0) {
-                insert.Bind(1, folders.Stored(entry.folder));
-                BindKey(insert, 2, entry.key);
-                insert.Bind(7, ValueOf(entry)).Run();
-                continue;
-            }
-            if (entry.isRemembered) {
-                update.Bind(1, folders.Stored(entry.folder)).Bind(2, ValueOf(entry)).Bind(3, entry.rowid);
-                BindKey(update, 4, entry.key);
-                update.Run();
-                continue;
-            }
-            const auto found = seen.find(place);
-            const bool isGone = found == seen.end() ? walked.contains(entry.folder) : ContentKeyOf(*found->second) != entry.key;
-            if (isGone) {
-                remove.Bind(1, entry.rowid);
-                BindKey(remove, 2, entry.key);
-                remove.Run();
+        };
+
+        for (const StoredRow& row : obsolete) removeRow(row.rowid, row.key);
+        // The files seen: a stored entry with another key is gone; one seen in another folder moves.
+        for (const FileEntry& file : seenFiles) {
+            if (!file.identity.isKnown) continue;
+            const auto found = entries.find(Place{file.identity.device, file.identity.inode});
+            if (found == entries.end()) continue;
+            Entry& entry = found->second;
+            entry.isSeen = true;
+            if (entry.isRemembered || entry.rowid == 0) continue;
+            if (ContentKeyOf(file) != entry.key) {
+                removeRow(entry.rowid, entry.key);
+                entry.rowid = 0;
                 isAnyGone = true;
                 continue;
             }
-            if (found == seen.end()) continue;
-            const uint32_t seenFolder = FolderId(FolderOf(found->second->path));
+            const uint32_t seenFolder = FolderId(FolderOf(file.path));
             if (seenFolder == entry.folder) continue;
             move.Bind(1, folders.Stored(seenFolder)).Bind(2, entry.rowid);
             BindKey(move, 3, entry.key);
             move.Run();
+            entry.folder = seenFolder;
             isAnyGone = true;
+        }
+        for (auto& [place, entry] : entries) {
+            if (entry.isRemembered && entry.rowid == 0) {
+                insert.Bind(1, folders.Stored(entry.folder));
+                BindKey(insert, 2, entry.key);
+                insert.Bind(7, ValueOf(entry)).Run();
+            } else if (entry.isRemembered) {
+                update.Bind(1, folders.Stored(entry.folder)).Bind(2, ValueOf(entry)).Bind(3, entry.rowid);
+                BindKey(update, 4, entry.key);
+                update.Run();
+            } else if (!entry.isSeen && entry.rowid != 0 && walked.contains(entry.folder)) {
+                removeRow(entry.rowid, entry.key);
+                isAnyGone = true;
+            }
         }
         if (isAnyGone) db->Execute("DELETE FROM folders WHERE id NOT IN (SELECT folder FROM files)");
         transaction.Commit();
@@ -415,8 +423,20 @@ bool ContentStore::IsWritten() const
 
 RecalledDigests ContentStore::Recall(const ContentKey& key, int accuracy) const
 {
-    const std::lock_guard lock(impl_->mutex);
-    if (!impl_->EnsureOpen(accuracy)) return {};
+    std::shared_lock shared(impl_->mutex);
+    if (impl_->state != Impl::State::Usable) {
+        shared.unlock();
+        const std::lock_guard lock(impl_->mutex);
+        if (!impl_->EnsureOpen(accuracy)) return {};
+        return Find(key);
+    }
+    if (impl_->accuracy != accuracy) return {};
+    return Find(key);
+}
+
+// Called with the mutex held, shared or alone, on a usable store.
+RecalledDigests ContentStore::Find(const ContentKey& key) const
+{
     const auto it = impl_->entries.find(Place{key.device, key.inode});
     if (it == impl_->entries.end() || it->second.key != key) return {};
     const Entry& entry = it->second;

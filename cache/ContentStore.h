@@ -28,6 +28,7 @@ public:
     ContentStore(const ContentStore&) = delete;
     ContentStore& operator=(const ContentStore&) = delete;
 
+    void Prepare(int accuracy) override { Open(accuracy); }
     RecalledDigests Recall(const ContentKey& key, int accuracy) const override;
     void Remember(const ContentKey& key, std::string_view folder, int accuracy,
                   const std::optional<FirstChunkDigest>& firstChunk,
@@ -42,6 +43,8 @@ public:
     bool IsWritten() const;
 
 private:
+    RecalledDigests Find(const ContentKey& key) const;
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

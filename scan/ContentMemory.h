@@ -45,6 +45,10 @@ class ContentMemory {
 public:
     virtual ~ContentMemory() = default;
 
+    // Reads what is remembered for this accuracy now, so that the comparison's first look-ups do not
+    // wait for it; called while the walk runs. Optional: the first Recall does it otherwise.
+    virtual void Prepare(int accuracy) = 0;
+
     // The digests remembered for exactly this key at this accuracy.
     virtual RecalledDigests Recall(const ContentKey& key, int accuracy) const = 0;
 

@@ -113,8 +113,10 @@ std::size_t FolderHandleCapacity()
 // yields. Each batch of runs is ready at once, so the caller wakes once per batch.
 class ClassifierPool {
 public:
-    ClassifierPool(const std::vector<FileEntry>& files, const std::vector<SizeRun>& runs, int accuracy)
-        : files_(files), runs_(runs), batches_(BatchesOf(runs)), accuracy_(accuracy), results_(batches_.size()),
+    ClassifierPool(const std::vector<FileEntry>& files, const std::vector<SizeRun>& runs, int accuracy,
+                   ContentMemory* memory)
+        : files_(files), runs_(runs), batches_(BatchesOf(runs)), accuracy_(accuracy), memory_(memory),
+          results_(batches_.size()),
           done_(batches_.size(), false), folders_(FolderHandleCapacity())
     {
         const unsigned count = WorkerCount();
@@ -168,7 +170,7 @@ private:
         for (std::size_t b = next_++; b < batches_.size() && !cancel_; b = next_++) {
             const std::span<const SizeRun> runs(runs_.data() + batches_[b].firstRun,
                                                 batches_[b].endRun - batches_[b].firstRun);
-            auto classes = ClassifyRuns(files_, runs, accuracy_, cancel_, folders_, shortage_);
+            auto classes = ClassifyRuns(files_, runs, accuracy_, cancel_, folders_, shortage_, memory_);
             {
                 std::lock_guard lock(mutex_);
                 results_[b] = std::move(classes);
@@ -182,6 +184,7 @@ private:
     const std::vector<SizeRun>& runs_;
     const std::vector<Batch> batches_;
     const int accuracy_;
+    ContentMemory* const memory_;
     std::vector<std::vector<RunClasses>> results_;
     std::vector<bool> done_;
     std::size_t batch_ = 0;  // the batch of the run the caller is at
@@ -339,7 +342,7 @@ void GroupEqualFiles(const std::vector<FileEntry>& files, const ScanParameters& 
     for (const SizeRun& run : runs) {
         if (files[run.begin].size > 0) readRuns.push_back(run);
     }
-    ClassifierPool pool(files, readRuns, parameters.accuracy);
+    ClassifierPool pool(files, readRuns, parameters.accuracy, parameters.memory.get());
 
     std::size_t nextRead = 0;
     for (const SizeRun& run : runs) {

@@ -443,9 +443,10 @@ private:
 class Walker {
 public:
     Walker(const std::vector<FolderEntry>& excluded, const ScanParameters& parameters, ScanControl& control,
-           ScanObserver& observer, ScanClock& clock, const FolderEntryReader& readEntry, std::vector<FileEntry>& files)
+           ScanObserver& observer, ScanClock& clock, const FolderEntryReader& readEntry, std::vector<FileEntry>& files,
+           std::vector<std::string>* walkedFolders)
         : excluded_(excluded), parameters_(parameters), control_(control), observer_(observer), clock_(clock),
-          readEntry_(readEntry), files_(files)
+          readEntry_(readEntry), files_(files), walkedFolders_(walkedFolders)
     {
     }
 
@@ -514,6 +515,7 @@ private:
                 return ScanFlow::Stop;
             }
         }
+        if (walkedFolders_ != nullptr) walkedFolders_->push_back(folder);
         return ScanFlow::Go;
     }
 
@@ -534,6 +536,7 @@ private:
     ScanClock& clock_;
     const FolderEntryReader& readEntry_;
     std::vector<FileEntry>& files_;
+    std::vector<std::string>* walkedFolders_;  // every folder listed whole, when asked for
     std::set<FolderIdentity> walked_;
 };
 
@@ -581,7 +584,8 @@ const dirent* ReadFolderEntry(DIR* dir, const std::string& /*folder*/)
 
 void CollectFiles(const std::vector<FolderEntry>& searchRoots, const std::vector<FolderEntry>& excludedFolders,
                   const ScanParameters& parameters, ScanControl& control, ScanObserver& observer, ScanClock& clock,
-                  std::vector<FileEntry>& files, const FolderEntryReader& readEntry)
+                  std::vector<FileEntry>& files, const FolderEntryReader& readEntry,
+                  std::vector<std::string>* walkedFolders)
 {
     clock.Start();
     files.clear();
@@ -592,7 +596,8 @@ void CollectFiles(const std::vector<FolderEntry>& searchRoots, const std::vector
             queue.push_back(root.path);
         }
     }
-    Walker(excludedFolders, parameters, control, observer, clock, readEntry, files).Walk(queue);
+    if (walkedFolders != nullptr) walkedFolders->clear();
+    Walker(excludedFolders, parameters, control, observer, clock, readEntry, files, walkedFolders).Walk(queue);
 }
 
 }  // namespace tallowmere

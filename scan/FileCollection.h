@@ -36,9 +36,11 @@ const dirent* ReadFolderEntry(DIR* dir, const std::string& folder);
 
 // Starts the clock, walks and fills the list of files. Ends normally, at maxResults, or aborted. A stop
 // is heard before each folder, between the files of a folder and while a folder is being listed.
+// walkedFolders, when given, receives every folder whose listing was read to its end.
 void CollectFiles(const std::vector<FolderEntry>& searchRoots, const std::vector<FolderEntry>& excludedFolders,
                   const ScanParameters& parameters, ScanControl& control, ScanObserver& observer,
                   ScanClock& clock, std::vector<FileEntry>& files,
-                  const FolderEntryReader& readEntry = ReadFolderEntry);
+                  const FolderEntryReader& readEntry = ReadFolderEntry,
+                  std::vector<std::string>* walkedFolders = nullptr);
 
 }  // namespace tallowmere

@@ -14,6 +14,7 @@
 #include <thread>
 #include <utility>
 
+#include "scan/ContentMemory.h"
 #include "scan/DescriptorShortage.h"
 #include "scan/FileReading.h"
 #include "scan/FolderHandles.h"
@@ -31,13 +32,21 @@ constexpr std::size_t kFirstReadWindow = 64;         // first reads asked of the
 constexpr uint64_t kDenseStep = 16 * 1024;           // samples closer than this are read as one span
 constexpr uint64_t kAskPiece = 1024 * 1024;          // file bytes asked of the disk per request
 constexpr uint64_t kPage = 4096;
+constexpr uint64_t kDigestStep = 64 * 1024;          // signature bytes read per step for a digest
 
 struct Member {
     std::size_t index;
     UniqueFd fd;
-    FileIdentity identity;  // the file first opened; a reopen must reach the same one
+    FileIdentity identity;  // the file the walk saw; every open must reach the same one
     bool isCold = false;    // its first bytes were not in memory: later reads are asked for early
     bool isRead = false;    // its first chunk is in
+    // With a memory of earlier scans: the file's key, what was recalled, and its first chunk's
+    // digest (recalled, or worked out from the bytes read now).
+    std::optional<ContentKey> key;
+    std::optional<FirstChunkDigest> firstDigest;
+    std::optional<DecidingDigest> deciding;  // the whole signature's digest, recalled or worked out now
+
+    Member(std::size_t index, const FileIdentity& identity) : index(index), identity(identity) {}
 };
 
 // A member with the bytes it is told apart by.
@@ -109,8 +118,9 @@ struct Continuation {
 class BatchClassifier {
 public:
     BatchClassifier(const std::vector<FileEntry>& files, std::span<const SizeRun> runs, int accuracy,
-                    const std::atomic<bool>& cancel, FolderHandles& folders, DescriptorShortage& shortage)
-        : files_(files), cancel_(cancel), folders_(folders), shortage_(shortage)
+                    const std::atomic<bool>& cancel, FolderHandles& folders, DescriptorShortage& shortage,
+                    ContentMemory* memory)
+        : files_(files), accuracy_(accuracy), cancel_(cancel), folders_(folders), shortage_(shortage), memory_(memory)
     {
         std::size_t total = 0;
         for (const SizeRun& run : runs) total += run.end - run.begin;
@@ -118,9 +128,10 @@ public:
         plans_.reserve(runs.size());
         for (const SizeRun& run : runs) {
             plans_.emplace_back(files[run.begin].size, accuracy, members_.size(), run.end - run.begin);
-            for (std::size_t k = run.begin; k < run.end; ++k) members_.push_back(Member{k, UniqueFd(), FileIdentity()});
+            for (std::size_t k = run.begin; k < run.end; ++k) members_.emplace_back(k, files[k].identity);
         }
         keepOpen_ = total <= kMaxKeptOpen;
+        if (memory_ != nullptr) Recall();
     }
 
     std::vector<RunClasses> Run()
@@ -154,6 +165,7 @@ private:
             plan.firstBytes = std::make_unique_for_overwrite<unsigned char[]>(plan.count * plan.firstEnd);
             for (std::size_t k = 0; k < plan.count; ++k) {
                 if (IsCancelled()) return;
+                if (members_[plan.first + k].firstDigest) continue;  // known from an earlier scan
                 if (!TryFirstChunkNow(plan, k)) window.emplace_back(&plan, k);
                 if (window.size() >= kFirstReadWindow) ReadWaiting(window);
             }
@@ -199,6 +211,10 @@ private:
 
     void SplitFirst(RunPlan& plan, std::vector<Continuation>& going)
     {
+        if (memory_ != nullptr && RememberFirstChunks(plan)) {
+            SplitByDigests(plan);
+            return;
+        }
         std::vector<Keyed> readable;
         for (std::size_t k = 0; k < plan.count; ++k) {
             Member& m = members_[plan.first + k];
@@ -208,11 +224,110 @@ private:
             if (part.size() < 2) {
                 part.front().member->fd.Reset();
             } else if (IsLast(plan, plan.firstEnd)) {
-                Finish(plan, part);
+                Finish(plan, part, DigestDeciding(part.front().bytes, plan.firstEnd));
             } else {
                 going.push_back(Continuation{&plan, std::move(part), plan.firstEnd});
             }
         }
+    }
+
+    // --- With a memory of earlier scans ---
+
+    // What is remembered of each file whose key is as it was: a file known to the first chunk is
+    // not read for it, and one known to its whole signature is not read at all.
+    void Recall()
+    {
+        for (Member& m : members_) {
+            m.key = ContentKeyOf(files_[m.index]);
+            if (!m.key) continue;
+            const RecalledDigests recalled = memory_->Recall(*m.key, accuracy_);
+            m.firstDigest = recalled.firstChunk;
+            if (m.firstDigest) m.deciding = recalled.deciding;  // the first chunk's digest splits the run
+        }
+    }
+
+    // Works out and remembers the first chunk's digest of each file read now. True when some file
+    // of the run was recalled instead of read: the run is then told apart by digests alone.
+    bool RememberFirstChunks(RunPlan& plan)
+    {
+        bool isAnyRecalled = false;
+        for (std::size_t k = 0; k < plan.count; ++k) {
+            Member& m = members_[plan.first + k];
+            if (!m.isRead) {
+                isAnyRecalled = isAnyRecalled || m.firstDigest.has_value();
+                continue;
+            }
+            m.firstDigest = DigestFirstChunk(plan.FirstBytesOf(k), plan.firstEnd);
+            if (m.key) memory_->Remember(*m.key, FolderOf(m), accuracy_, m.firstDigest, std::nullopt);
+        }
+        return isAnyRecalled;
+    }
+
+    // A run with files known only by their digests: split by the first chunk's digest, then each
+    // group by the digest of the whole signature, recalled or read now. A class is only ever
+    // declared on the collision-resistant digest of the whole signature.
+    void SplitByDigests(RunPlan& plan)
+    {
+        std::vector<Keyed> known;
+        for (std::size_t k = 0; k < plan.count; ++k) {
+            Member& m = members_[plan.first + k];
+            if (m.firstDigest) known.push_back(Keyed{&m, m.firstDigest->bytes.data()});
+        }
+        for (const std::vector<Keyed>& part : Split(known, sizeof(FirstChunkDigest::bytes))) {
+            if (part.size() < 2) {
+                part.front().member->fd.Reset();
+                continue;
+            }
+            std::vector<Keyed> decided;
+            for (const Keyed& k : part) {
+                if (IsCancelled()) return;
+                if (!k.member->deciding) {
+                    if (const auto digest = ReadDeciding(plan, *k.member)) RememberDeciding(*k.member, *digest);
+                }
+                k.member->fd.Reset();
+                if (k.member->deciding) decided.push_back(Keyed{k.member, k.member->deciding->bytes.data()});
+            }
+            for (const std::vector<Keyed>& equal : Split(decided, sizeof(DecidingDigest::bytes))) {
+                if (equal.size() >= 2) Finish(plan, equal, std::nullopt);
+            }
+        }
+    }
+
+    // A file that left its group after its first chunk: the next scan finds it in a group again
+    // by its first chunk, so it is read to the end of its signature now, while it is at hand.
+    void RememberAlone(const RunPlan& plan, Member& m)
+    {
+        if (memory_ == nullptr || m.deciding) return;
+        if (const auto digest = ReadDeciding(plan, m)) RememberDeciding(m, *digest);
+    }
+
+    void RememberDeciding(Member& m, const DecidingDigest& digest)
+    {
+        m.deciding = digest;
+        if (m.key) memory_->Remember(*m.key, FolderOf(m), accuracy_, std::nullopt, digest);
+    }
+
+    // The digest of the file's whole signature, read a step at a time; nothing when it cannot be read.
+    std::optional<DecidingDigest> ReadDeciding(const RunPlan& plan, Member& m)
+    {
+        UniqueFd fd = OpenedOrOpen(m);
+        if (!fd.IsOpen()) return std::nullopt;
+        DecidingDigester digester;
+        std::vector<unsigned char> bytes;
+        for (uint64_t begin = 0; begin < plan.layout.Length(); begin += kDigestStep) {
+            if (IsCancelled()) return std::nullopt;
+            const uint64_t end = std::min(plan.layout.Length(), begin + kDigestStep);
+            bytes.resize(end - begin);
+            if (!ReadSignature(fd.Get(), plan.layout, begin, end, bytes.data(), scratch_)) return std::nullopt;
+            digester.Add(bytes.data(), bytes.size());
+        }
+        return digester.Finish();
+    }
+
+    std::string_view FolderOf(const Member& m) const
+    {
+        const std::string& path = files_[m.index].path;
+        return std::string_view(path).substr(0, path.rfind('/') + 1);
     }
 
     // The signature is only measured once the contiguous start is passed.
@@ -282,9 +397,10 @@ private:
 
         for (const std::vector<Keyed>& part : Split(readable, chunk)) {
             if (part.size() < 2) {
+                RememberAlone(plan, *part.front().member);
                 part.front().member->fd.Reset();
             } else if (IsLast(plan, end)) {
-                Finish(plan, part);
+                Finish(plan, part, std::nullopt);
             } else {
                 std::vector<Member*> next;
                 for (const Keyed& k : part) next.push_back(k.member);
@@ -353,7 +469,7 @@ private:
         }
         std::vector<std::vector<Keyed>> identical = Split(readable, size);
         if (identical.size() == 1 || !layout.IsSampled()) {
-            for (const auto& group : identical) Finish(plan, group);
+            for (const auto& group : identical) Finish(plan, group, WholeFileDigest(plan, group));
             return;
         }
 
@@ -376,8 +492,26 @@ private:
             }
             std::sort(members.begin(), members.end(),
                       [](const Keyed& a, const Keyed& b) { return a.member->index < b.member->index; });
-            Finish(plan, members);
+            Finish(plan, members, SignatureDigest(joined.front().bytes, length));
         }
+    }
+
+    // The whole signature's digest of a class of identical files whose content is in memory; only
+    // worked out when there is a memory to keep it, and only for a class.
+    std::optional<DecidingDigest> WholeFileDigest(const RunPlan& plan, const std::vector<Keyed>& group) const
+    {
+        if (memory_ == nullptr) return std::nullopt;
+        const SignatureLayout& layout = plan.layout;
+        if (!layout.IsSampled()) return DigestDeciding(group.front().bytes, layout.Size());
+        std::vector<unsigned char> signature(layout.Length());
+        layout.Gather(group.front().bytes, 0, 0, layout.Length(), signature.data());
+        return DigestDeciding(signature.data(), signature.size());
+    }
+
+    std::optional<DecidingDigest> SignatureDigest(const unsigned char* signature, uint64_t length) const
+    {
+        if (memory_ == nullptr) return std::nullopt;
+        return DigestDeciding(signature, length);
     }
 
     // A file that cannot be opened for want of a descriptor is not a file that differs: the batch
@@ -420,8 +554,18 @@ private:
     }
 
     // Two paths of one file (a hard link, a folder reached twice) are one file, not two copies.
-    static void Finish(RunPlan& plan, const std::vector<Keyed>& part)
+    // With a memory, the class's signature digest is remembered for every member; when it is not
+    // given, it is read from the first member.
+    void Finish(RunPlan& plan, const std::vector<Keyed>& part, std::optional<DecidingDigest> digest)
     {
+        const auto isUndecided = [](const Keyed& k) { return !k.member->deciding; };
+        if (memory_ != nullptr && std::any_of(part.begin(), part.end(), isUndecided)) {
+            if (!digest) digest = part.front().member->deciding;
+            if (!digest) digest = ReadDeciding(plan, *part.front().member);
+            for (const Keyed& k : part) {
+                if (digest && isUndecided(k)) RememberDeciding(*k.member, *digest);
+            }
+        }
         std::vector<std::size_t> indexes;
         std::set<std::pair<uint64_t, uint64_t>> seen;
         indexes.reserve(part.size());
@@ -434,9 +578,11 @@ private:
     }
 
     const std::vector<FileEntry>& files_;
+    const int accuracy_;
     const std::atomic<bool>& cancel_;
     FolderHandles& folders_;
     DescriptorShortage& shortage_;
+    ContentMemory* const memory_;
     bool keepOpen_ = false;
     bool hasGivenBack_ = false;  // short of descriptors once: gave back what it kept
     std::vector<Member> members_;
@@ -448,9 +594,9 @@ private:
 
 std::vector<RunClasses> ClassifyRuns(const std::vector<FileEntry>& files, std::span<const SizeRun> runs, int accuracy,
                                      const std::atomic<bool>& cancel, FolderHandles& folders,
-                                     DescriptorShortage& shortage)
+                                     DescriptorShortage& shortage, ContentMemory* memory)
 {
-    return BatchClassifier(files, runs, accuracy, cancel, folders, shortage).Run();
+    return BatchClassifier(files, runs, accuracy, cancel, folders, shortage, memory).Run();
 }
 
 }  // namespace tallowmere

@@ -10,6 +10,7 @@
 
 namespace tallowmere {
 
+class ContentMemory;
 class DescriptorShortage;
 class FolderHandles;
 
@@ -28,9 +29,12 @@ using RunClasses = std::vector<std::vector<std::size_t>>;
 // that cannot be read belongs to no class. Files whose first bytes already differ from all others
 // are dropped before the rest is read, and no byte is read twice. A file that cannot be opened for
 // want of a descriptor is waited for, as a waiter of shortage, until one is free or cancel is set.
-// Returns the classes of each run, in the order of runs.
+// With a memory of earlier scans, a file whose key is unchanged is not read for what the memory
+// knows of it, what is read is remembered, and files not all read byte by byte together are
+// declared equal on the digest of their whole signature only. Returns the classes of each run, in
+// the order of runs.
 std::vector<RunClasses> ClassifyRuns(const std::vector<FileEntry>& files, std::span<const SizeRun> runs, int accuracy,
                                      const std::atomic<bool>& cancel, FolderHandles& folders,
-                                     DescriptorShortage& shortage);
+                                     DescriptorShortage& shortage, ContentMemory* memory);
 
 }  // namespace tallowmere

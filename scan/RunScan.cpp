@@ -1,5 +1,8 @@
 #include "scan/RunScan.h"
 
+#include <thread>
+
+#include "scan/ContentMemory.h"
 #include "scan/DuplicateComparison.h"
 #include "scan/FileCollection.h"
 #include "scan/SearchRoots.h"
@@ -19,7 +22,18 @@ void RunScan(const ScanSetup& setup, ScanParameters& optionVariables, ScanState&
     state.parameters.memory = setup.memory;
 
     observer.OnPhaseStarted(ScanPhase::Collecting);
-    CollectFiles(state.searchRoots, state.excludedFolders, state.parameters, control, observer, clock, state.files);
+    std::vector<std::string> walkedFolders;
+    {
+        // The memory of earlier scans is read while the walk runs.
+        std::jthread preparing;
+        if (state.parameters.memory) {
+            preparing = std::jthread([memory = state.parameters.memory, accuracy = state.parameters.accuracy] {
+                memory->Prepare(accuracy);
+            });
+        }
+        CollectFiles(state.searchRoots, state.excludedFolders, state.parameters, control, observer, clock, state.files,
+                     ReadFolderEntry, state.parameters.memory ? &walkedFolders : nullptr);
+    }
 
     // The files are ordered also after a stop during collection; the comparison then ends at once.
     observer.OnPhaseStarted(ScanPhase::Ordering);
@@ -27,6 +41,8 @@ void RunScan(const ScanSetup& setup, ScanParameters& optionVariables, ScanState&
 
     observer.OnPhaseStarted(ScanPhase::Comparing);
     GroupEqualFiles(state.files, state.parameters, control, observer, clock, state.duplicates);
+    // What was read is kept for the next scan, and what is gone from the folders walked is dropped.
+    if (state.parameters.memory) state.parameters.memory->Finish(walkedFolders, state.files);
     // The results outlive the scan; the memory, with everything it loaded, does not.
     state.parameters.memory.reset();
 }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "cache/ContentStore.h"
 #include "scan/DuplicateComparison.h"
 #include "scan/FileReading.h"
 #include "scan/ScanOptions.h"
@@ -1027,6 +1028,50 @@ TEST(FindDuplicatesTest, FilesReadFromTheDiskGroupAsFromMemory)
             for (std::size_t k = 0; k < expected.size(); ++k) {
                 EXPECT_EQ(found.duplicates[k].path, expected[k].path);
                 EXPECT_EQ(found.duplicates[k].group, expected[k].group);
+            }
+        }
+    }
+}
+
+// The files as the walk records them: with the identity and times a memory of scans keys on.
+std::vector<FileEntry> AsWalked(std::vector<FileEntry> files)
+{
+    for (FileEntry& file : files) {
+        struct stat st {};
+        EXPECT_EQ(::stat(file.path.c_str(), &st), 0);
+        file.identity = FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), true};
+        file.modifiedNs = st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
+        file.changedNs = st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec;
+    }
+    return files;
+}
+
+// A scan that fills a memory, and the next one that takes everything from it, group as the
+// reference does.
+TEST(FindDuplicatesTest, ScansThatRememberGroupAsScansThatDoNot)
+{
+    const std::vector<uint64_t> sizes{1, 49, 51, 4095, 4097, 5001, 29999, 30001, 61000, 400000};
+    for (const int accuracy : {kAccuracyLow, kAccuracyModerate, kAccuracyHigh}) {
+        for (const uint32_t seed : {5U, 17U, 29U, 41U}) {
+            const TempTree tree;
+            const TempTree cache;
+            RandomTree source(tree, accuracy, seed);
+            std::mt19937 random(seed);
+            for (int family = 0; family < 6; ++family) source.AddSizeFamily(sizes[random() % sizes.size()]);
+            std::vector<FileEntry> files = AsWalked(source.Files());
+            for (int round = 0; round < 2; ++round) {
+                ScanParameters parameters = ParametersAt(accuracy);
+                parameters.memory = std::make_shared<ContentStore>(cache.Root());
+                Found found;
+                Find(files, parameters, found);
+                parameters.memory->Finish({}, files);
+                const std::vector<DuplicateEntry> expected = ReferenceGroups(files, accuracy, source);
+                ASSERT_EQ(found.duplicates.size(), expected.size())
+                    << "accuracy " << accuracy << " seed " << seed << " round " << round;
+                for (std::size_t k = 0; k < expected.size(); ++k) {
+                    EXPECT_EQ(found.duplicates[k].path, expected[k].path);
+                    EXPECT_EQ(found.duplicates[k].group, expected[k].group);
+                }
             }
         }
     }
