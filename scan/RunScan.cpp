@@ -26,6 +26,7 @@ void RunScan(const ScanSetup& setup, ScanParameters& optionVariables, ScanState&
 
     observer.OnPhaseStarted(ScanPhase::Comparing);
     GroupEqualFiles(state.files, state.parameters, control, observer, clock, state.duplicates);
+    LeaveOutMarkedGroups(state.duplicates, setup.notDuplicates);
 }
 
 }  // namespace tallowmere

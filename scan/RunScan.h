@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "scan/NotDuplicates.h"
 #include "scan/ScanClock.h"
 #include "scan/ScanObserver.h"
 #include "scan/ScanOptions.h"
@@ -18,10 +19,12 @@ struct ScanSetup {
     bool isCheckSubFolders = false;
     std::string includeText;                // "*.JPG;*.PNG;" as shown on Step 1
     ScanOptions options;
+    std::vector<MarkedGroup> notDuplicates;  // groups the user marked as not duplicates
 };
 
 // Empties the state, then runs the stages in order: roots and exclusions, parameters, collection,
-// ordering by size, comparison, ordering of the results. control.isAborted tells how it ended.
+// ordering by size, comparison (less the groups marked as not duplicates), ordering of the results.
+// control.isAborted tells how it ended.
 void RunScan(const ScanSetup& setup, ScanParameters& optionVariables, ScanState& state, ScanControl& control,
              ScanObserver& observer, ScanClock& clock);
 
