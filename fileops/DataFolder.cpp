@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 
@@ -25,18 +26,20 @@ std::string DataHome()
     return home.empty() ? std::string() : home + "/.local/share";
 }
 
-std::string MakeDataFolder()
+std::string DataFolderPath()
 {
     const std::string dataHome = DataHome();
-    if (dataHome.empty()) return {};
-    const std::string folder = dataHome + "/Tallowmere";
+    return dataHome.empty() ? std::string() : dataHome + "/Tallowmere/";
+}
+
+int MakeFolderFor(const std::string& filePath)
+{
+    const std::filesystem::path folder = std::filesystem::path(filePath).parent_path();
+    if (folder.empty()) return ENOENT;
     std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error) return {};
-    ::chmod(folder.c_str(), 0700);
-    struct stat info {};
-    if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return {};
-    return folder + "/";
+    if (std::filesystem::create_directories(folder, error)) ::chmod(folder.c_str(), 0700);
+    if (error) return error.value();
+    return std::filesystem::is_directory(folder, error) ? 0 : ENOTDIR;
 }
 
 }  // namespace tallowmere

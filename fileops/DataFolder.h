@@ -12,8 +12,11 @@ std::string HomeFolder();
 // $XDG_DATA_HOME when it is an absolute path, else $HOME/.local/share; "" without a home.
 std::string DataHome();
 
-// DataHome() + "/Tallowmere/" (ending with '/'), made with mode 0700 when missing; "" when there is
-// no data home or the folder cannot be made.
-std::string MakeDataFolder();
+// DataHome() + "/Tallowmere/" (ending with '/'); "" without a data home. Only a write makes it.
+std::string DataFolderPath();
+
+// Makes the folder a file of the data folder goes in (mode 0700) when it is missing. Returns 0 or
+// an errno.
+int MakeFolderFor(const std::string& filePath);
 
 }  // namespace tallowmere

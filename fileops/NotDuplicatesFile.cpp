@@ -62,7 +62,7 @@ std::string GroupLine(const MarkedGroup& group)
 
 std::string NotDuplicatesPath()
 {
-    const std::string folder = MakeDataFolder();
+    const std::string folder = DataFolderPath();
     return folder.empty() ? std::string() : folder + "not-duplicates";
 }
 
@@ -85,6 +85,7 @@ int AddNotDuplicates(const std::string& path, MarkedGroup group)
     std::string text;
     for (const MarkedGroup& marked : ReadNotDuplicates(path)) text += GroupLine(marked);
     text += GroupLine(group);
+    if (const int error = MakeFolderFor(path); error != 0) return error;
     return WriteFileAtomically(path, {text});
 }
 

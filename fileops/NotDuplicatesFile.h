@@ -9,7 +9,7 @@
 
 namespace tallowmere {
 
-// DataFolder + "not-duplicates"; "" when there is no data folder.
+// DataFolderPath() + "not-duplicates"; "" when there is no data folder.
 std::string NotDuplicatesPath();
 
 // The marked groups; a missing file, or a damaged line, reads as none.

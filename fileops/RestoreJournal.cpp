@@ -100,7 +100,7 @@ RestoreStatus Restore(const TrashedFile& file)
 
 std::string RestoreJournalPath()
 {
-    const std::string folder = MakeDataFolder();
+    const std::string folder = DataFolderPath();
     return folder.empty() ? std::string() : folder + "last-trash";
 }
 
@@ -108,7 +108,26 @@ int WriteRestoreJournal(const std::string& journalPath, const std::vector<Trashe
 {
     std::string text;
     for (const TrashedFile& file : files) text += JournalLine(file);
+    if (const int error = MakeFolderFor(journalPath); error != 0) return error;
     return WriteFileAtomically(journalPath, {text});
+}
+
+int RecordTrashBatch(const std::string& journalPath, const std::vector<ScannedFile>& files,
+                     const std::vector<FileOutcome>& outcomes)
+{
+    std::vector<TrashedFile> trashed;
+    for (std::size_t index = 0; index < files.size() && index < outcomes.size(); ++index) {
+        if (!outcomes[index].Succeeded()) continue;
+        // The identity as the file now lies in the Trash, which the restore checks.
+        struct stat info {};
+        const std::string& trashPath = outcomes[index].target;
+        if (::lstat(trashPath.c_str(), &info) != 0) continue;
+        const FileIdentity identity{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino), true};
+        trashed.push_back({trashPath, files[index].path, files[index].rootLength, identity});
+    }
+    if (trashed.empty()) return 0;
+    if (journalPath.empty()) return ENOENT;
+    return WriteRestoreJournal(journalPath, trashed);
 }
 
 std::vector<TrashedFile> ReadRestoreJournal(const std::string& journalPath)

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fileops/FileOutcome.h"
 #include "scan/ScanTypes.h"
 
 namespace tallowmere {
@@ -20,11 +21,15 @@ struct TrashedFile {
     FileIdentity identity{};     // device and inode; a rename into the Trash keeps them
 };
 
-// DataFolder + "last-trash"; "" when there is no data folder.
+// DataFolderPath() + "last-trash"; "" when there is no data folder.
 std::string RestoreJournalPath();
 
 // Replaces the journal with these files; an empty list empties it. Returns 0 or an errno.
 int WriteRestoreJournal(const std::string& journalPath, const std::vector<TrashedFile>& files);
+// After a batch sent to the Trash: the journal holds the files that went (outcome Done, its target
+// the path in the Trash) in place of the earlier batch; a batch where none went leaves it alone.
+int RecordTrashBatch(const std::string& journalPath, const std::vector<ScannedFile>& files,
+                     const std::vector<FileOutcome>& outcomes);
 // The files of the journal; a missing or damaged journal (or line) reads as none.
 std::vector<TrashedFile> ReadRestoreJournal(const std::string& journalPath);
 

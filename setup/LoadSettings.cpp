@@ -28,6 +28,7 @@ void LoadSettings(frmSettings& settings, Step1Panel& step1, const std::string& s
     const std::string hidden = Read(settingsFolder, "chkHiddenFiles");
     const std::string readOnly = Read(settingsFolder, "chkReadOnlyFiles");
 
+    step1.LoadProtectedFolders();
     step1.SetFormatTexts(QString::fromStdString(LoadIni(settingsFolder, "Include", "IncludeFormat")),
                          QString::fromStdString(LoadIni(settingsFolder, "Exclude", "ExcludeFormat")));
 

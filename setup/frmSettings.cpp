@@ -9,6 +9,7 @@
 #include <QSlider>
 #include <algorithm>
 
+#include "fileops/NotDuplicatesFile.h"
 #include "setup/IniFile.h"
 #include "widgets/Twips.h"
 #include "setup/MaxResultsText.h"
@@ -47,8 +48,9 @@ frmSettings::frmSettings(std::string settingsFolder, ScanParameters& optionVaria
 {
     setObjectName(QStringLiteral("frmSettings"));
     setWindowTitle(QStringLiteral("Settings"));
-    setFixedSize(TwipsToPixels(6375), TwipsToPixels(4710));
+    setFixedSize(TwipsToPixels(6375), TwipsToPixels(5210));
     CreateControls();
+    CreateForgetNotDuplicates();
     SetOptions(ScanOptions{});
 }
 
@@ -98,6 +100,24 @@ void frmSettings::CreateControls()
     cmdOK->setDefault(true);
     connect(cmdOK, &QPushButton::clicked, this, &frmSettings::ConfirmSettings);
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+// Below OK and Cancel: the groups marked as not duplicates come back in the next scan.
+void frmSettings::CreateForgetNotDuplicates()
+{
+    cmdForgetNotDuplicates = Make<QPushButton>(this, QStringLiteral("cmdForgetNotDuplicates"),
+                                               QStringLiteral("Forget Groups Marked as Not Duplicates"),
+                                               TwipsRect(120, 4700, 6135, 375));
+    connect(cmdForgetNotDuplicates, &QPushButton::clicked, this, [this] {
+        // Done once: the button stays off until the dialog opens again.
+        if (ForgetNotDuplicates(NotDuplicatesPath()) == 0) cmdForgetNotDuplicates->setEnabled(false);
+    });
+}
+
+void frmSettings::showEvent(QShowEvent* event)
+{
+    cmdForgetNotDuplicates->setEnabled(true);
+    QDialog::showEvent(event);
 }
 
 void frmSettings::ShowSliderValue(int value)

@@ -9,6 +9,7 @@
 #include "scan/ScanTypes.h"
 
 class QCheckBox;
+class QPushButton;
 class QRadioButton;
 class QSlider;
 
@@ -26,8 +27,12 @@ public:
 
     void ConfirmSettings();  // cmdOK; Cancel, Escape and closing are reject(), which only hides
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void CreateControls();
+    void CreateForgetNotDuplicates();
     void ShowSliderValue(int value);
 
     std::string settingsFolder_;
@@ -41,6 +46,7 @@ private:
     QCheckBox* chkZeroByteFiles = nullptr;
     QCheckBox* chkHiddenFiles = nullptr;
     QCheckBox* chkReadOnlyFiles = nullptr;
+    QPushButton* cmdForgetNotDuplicates = nullptr;
 };
 
 }  // namespace tallowmere
