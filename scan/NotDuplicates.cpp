@@ -11,7 +11,7 @@ bool IsInside(const std::vector<const DuplicateEntry*>& group, const MarkedGroup
 {
     return std::all_of(group.begin(), group.end(), [&marked](const DuplicateEntry* entry) {
         const std::optional<FileKey> key = KeyOf(*entry);
-        return key && std::binary_search(marked.begin(), marked.end(), *key);
+        return key && std::find(marked.begin(), marked.end(), *key) != marked.end();
     });
 }
 

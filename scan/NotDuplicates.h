@@ -21,7 +21,7 @@ struct FileKey {
     auto operator<=>(const FileKey&) const = default;
 };
 
-using MarkedGroup = std::vector<FileKey>;  // sorted
+using MarkedGroup = std::vector<FileKey>;
 
 // The key of a listed file; nothing for a file whose identity the scan did not record.
 std::optional<FileKey> KeyOf(const DuplicateEntry& entry);
