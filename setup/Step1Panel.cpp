@@ -305,10 +305,17 @@ void Step1Panel::LoadProtectedFolders()
     for (int row = 0; row < lstFolders->count(); ++row) ShowProtection(*lstFolders->item(row));
 }
 
-// The menu offers the one of the two items that fits the current folder, and neither without one.
+// The folder the protection items act on: the first selected one, else the current one.
+QListWidgetItem* Step1Panel::ProtectionTarget() const
+{
+    const QList<QListWidgetItem*> selected = lstFolders->selectedItems();
+    return selected.isEmpty() ? lstFolders->currentItem() : selected.front();
+}
+
+// The menu offers the one of the two items that fits the folder, and neither without one.
 void Step1Panel::ShowProtectionItems()
 {
-    const QListWidgetItem* current = lstFolders->currentItem();
+    const QListWidgetItem* current = ProtectionTarget();
     const bool isProtected = current && IsProtectedFolder(protectedFolders_, EntryOf(*current));
     mnuProtectFolder->setVisible(current && !isProtected);
     mnuReleaseFolder->setVisible(current && isProtected);
@@ -316,7 +323,7 @@ void Step1Panel::ShowProtectionItems()
 
 void Step1Panel::ToggleProtection()
 {
-    QListWidgetItem* current = lstFolders->currentItem();
+    QListWidgetItem* current = ProtectionTarget();
     if (!current) return;
     const std::string folder = EntryOf(*current);
     const auto found = std::find(protectedFolders_.begin(), protectedFolders_.end(), folder);

@@ -56,7 +56,7 @@ public:
     void RemoveSelectedFolders(QListWidget* list);
     void ClearFolders(QListWidget* list);
     void ToggleSubFolderSwitch();
-    // Protects the search list's current folder, or releases it; saved at once.
+    // Protects the search list's selected (else current) folder, or releases it; saved at once.
     void ToggleProtection();
 
     // The formats dialog, modal, for both format buttons.
@@ -83,6 +83,7 @@ private:
     void ShowSwitch(bool isOn);
     void ShowProtection(QListWidgetItem& item) const;
     void ShowProtectionItems();
+    QListWidgetItem* ProtectionTarget() const;
     PictureButton* MakeButton(QWidget* parent, const QString& name, const QString& normalPicture,
                               const QString& litPicture, const QString& toolTip);
 
