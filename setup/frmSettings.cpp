@@ -1,6 +1,7 @@
 #include "setup/frmSettings.h"
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLocale>
@@ -48,7 +49,7 @@ frmSettings::frmSettings(std::string settingsFolder, ScanParameters& optionVaria
 {
     setObjectName(QStringLiteral("frmSettings"));
     setWindowTitle(QStringLiteral("Settings"));
-    setFixedSize(TwipsToPixels(6375), TwipsToPixels(5210));
+    setFixedSize(TwipsToPixels(6375), TwipsToPixels(4710));
     CreateControls();
     CreateForgetNotDuplicates();
     SetOptions(ScanOptions{});
@@ -102,12 +103,19 @@ void frmSettings::CreateControls()
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-// Below OK and Cancel: the groups marked as not duplicates come back in the next scan.
+// Beside OK and Cancel: the groups marked as not duplicates come back in the next scan. The caption
+// is made small enough to fit the dialog's design size.
 void frmSettings::CreateForgetNotDuplicates()
 {
-    cmdForgetNotDuplicates = Make<QPushButton>(this, QStringLiteral("cmdForgetNotDuplicates"),
-                                               QStringLiteral("Forget Groups Marked as Not Duplicates"),
-                                               TwipsRect(120, 4700, 6135, 375));
+    const QString caption = QStringLiteral("Forget Groups Marked as Not Duplicates");
+    cmdForgetNotDuplicates = Make<QPushButton>(this, QStringLiteral("cmdForgetNotDuplicates"), caption,
+                                               TwipsRect(120, 4220, 3030, 375));
+    cmdForgetNotDuplicates->setToolTip(caption);
+    QFont font = cmdForgetNotDuplicates->font();
+    while (font.pointSizeF() > 6 && QFontMetrics(font).horizontalAdvance(caption) > cmdForgetNotDuplicates->width() - 8) {
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+    }
+    cmdForgetNotDuplicates->setFont(font);
     connect(cmdForgetNotDuplicates, &QPushButton::clicked, this, [this] {
         // Done once: the button stays off until the dialog opens again.
         if (ForgetNotDuplicates(NotDuplicatesPath()) == 0) cmdForgetNotDuplicates->setEnabled(false);
