@@ -21,6 +21,7 @@
 #include "cache/CacheFolder.h"
 #include "cache/ContentStore.h"
 #include "fileops/DuplicateListText.h"
+#include "fileops/NotDuplicatesFile.h"
 #include "fileops/QuotedName.h"
 #include "scan/DuplicateOrder.h"
 #include "scan/Formatting.h"
@@ -279,6 +280,7 @@ int main(int argc, char** argv)
     if (isOutOfDescriptors) return 1;
     if (folders.empty()) return Usage("no folder to search");
     setup.lstFolders = folders;
+    setup.notDuplicates = ReadNotDuplicates(NotDuplicatesPath());
     for (std::string& excluded : setup.lstFoldersEx) {
         const std::optional<std::string> path = FolderPathOf(excluded);
         if (!path) return Usage(excluded + ": cannot resolve the folder (" + std::strerror(errno) + ")");

@@ -9,9 +9,11 @@ namespace tallowmere {
 
 namespace {
 
-using FileJob = std::function<FileOutcome(const ScannedFile&, const CopyProgress&)>;
+template <typename Item>
+using FileJob = std::function<FileOutcome(const Item&, const CopyProgress&)>;
 
-std::vector<FileOutcome> RunBatch(const std::vector<ScannedFile>& files, JobObserver& observer, const FileJob& job)
+template <typename Item>
+std::vector<FileOutcome> RunBatch(const std::vector<Item>& files, JobObserver& observer, const FileJob<Item>& job)
 {
     std::vector<FileOutcome> outcomes(files.size(), Failure(FileStatus::Cancelled));
     const double count = static_cast<double>(files.size());
@@ -35,14 +37,14 @@ std::vector<FileOutcome> RunBatch(const std::vector<ScannedFile>& files, JobObse
 
 std::vector<FileOutcome> SendFilesToTrash(const std::vector<ScannedFile>& files, Trash& trash, JobObserver& observer)
 {
-    return RunBatch(files, observer, [&](const ScannedFile& file, const CopyProgress&) {
+    return RunBatch<ScannedFile>(files, observer, [&](const ScannedFile& file, const CopyProgress&) {
         return SendToRecycleBin(file, trash);
     });
 }
 
 std::vector<FileOutcome> DeleteFilesPermanently(const std::vector<ScannedFile>& files, JobObserver& observer)
 {
-    return RunBatch(files, observer, [](const ScannedFile& file, const CopyProgress&) {
+    return RunBatch<ScannedFile>(files, observer, [](const ScannedFile& file, const CopyProgress&) {
         return DeleteFilePermanently(file);
     });
 }
@@ -50,7 +52,7 @@ std::vector<FileOutcome> DeleteFilesPermanently(const std::vector<ScannedFile>& 
 std::vector<FileOutcome> CopyFilesToFolder(const std::vector<ScannedFile>& files, const std::string& folder,
                                            JobObserver& observer)
 {
-    return RunBatch(files, observer, [&](const ScannedFile& file, const CopyProgress& progress) {
+    return RunBatch<ScannedFile>(files, observer, [&](const ScannedFile& file, const CopyProgress& progress) {
         return CopyFileToFolder(file, folder, progress);
     });
 }
@@ -58,8 +60,15 @@ std::vector<FileOutcome> CopyFilesToFolder(const std::vector<ScannedFile>& files
 std::vector<FileOutcome> MoveFilesToFolder(const std::vector<ScannedFile>& files, const std::string& folder,
                                            JobObserver& observer)
 {
-    return RunBatch(files, observer, [&](const ScannedFile& file, const CopyProgress& progress) {
+    return RunBatch<ScannedFile>(files, observer, [&](const ScannedFile& file, const CopyProgress& progress) {
         return MoveFileToFolder(file, folder, progress);
+    });
+}
+
+std::vector<FileOutcome> ReplaceWithHardLinks(const std::vector<LinkReplacement>& replacements, JobObserver& observer)
+{
+    return RunBatch<LinkReplacement>(replacements, observer, [](const LinkReplacement& replacement, const CopyProgress&) {
+        return ReplaceWithHardLink(replacement);
     });
 }
 

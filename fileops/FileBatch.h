@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fileops/FileOutcome.h"
+#include "fileops/HardLinkReplace.h"
 #include "fileops/JobObserver.h"
 #include "fileops/Trash.h"
 
@@ -21,5 +22,6 @@ std::vector<FileOutcome> CopyFilesToFolder(const std::vector<ScannedFile>& files
                                            JobObserver& observer);
 std::vector<FileOutcome> MoveFilesToFolder(const std::vector<ScannedFile>& files, const std::string& folder,
                                            JobObserver& observer);
+std::vector<FileOutcome> ReplaceWithHardLinks(const std::vector<LinkReplacement>& replacements, JobObserver& observer);
 
 }  // namespace tallowmere

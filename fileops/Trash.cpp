@@ -2,16 +2,15 @@
 
 #include <fcntl.h>
 #include <limits.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <ctime>
 #include <string_view>
 
 #include "fileops/CheckedFile.h"
+#include "fileops/DataFolder.h"
 #include "fileops/RenameNoReplace.h"
 #include "fileops/TrashInfo.h"
 #include "fileops/UniqueFileName.h"
@@ -107,22 +106,12 @@ std::string RealFolderPath(int folder, const std::string& listedPath)
     return path.empty() ? listedPath.substr(0, listedPath.rfind('/') + 1) : path;
 }
 
-std::string HomeFolder()
-{
-    const char* home = std::getenv("HOME");
-    if (home && home[0] == '/') return home;
-    const passwd* entry = ::getpwuid(::getuid());
-    return entry && entry->pw_dir ? entry->pw_dir : "";
-}
-
 }  // namespace
 
 std::string Trash::HomeTrashPath()
 {
-    const char* dataHome = std::getenv("XDG_DATA_HOME");
-    if (dataHome && dataHome[0] == '/') return std::string(dataHome) + "/Trash";
-    const std::string home = HomeFolder();
-    return home.empty() ? std::string() : home + "/.local/share/Trash";
+    const std::string dataHome = DataHome();
+    return dataHome.empty() ? std::string() : dataHome + "/Trash";
 }
 
 Trash::Trash(std::string homeTrashPath) : homeTrashPath_(std::move(homeTrashPath)), uid_(::geteuid()) {}

@@ -12,6 +12,14 @@ bool IsKeptAsIs(unsigned char c)
     return c != '\0' && std::strchr("/-_.!~*'()", c) != nullptr;
 }
 
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
 }  // namespace
 
 std::string PercentEncodePath(const std::string& path)
@@ -30,6 +38,24 @@ std::string PercentEncodePath(const std::string& path)
         encoded += kHex[c & 0x0F];
     }
     return encoded;
+}
+
+std::optional<std::string> PercentDecodePath(std::string_view encoded)
+{
+    std::string path;
+    path.reserve(encoded.size());
+    for (std::size_t i = 0; i < encoded.size(); ++i) {
+        if (encoded[i] != '%') {
+            path += encoded[i];
+            continue;
+        }
+        const int high = i + 2 < encoded.size() ? HexValue(encoded[i + 1]) : -1;
+        const int low = high >= 0 ? HexValue(encoded[i + 2]) : -1;
+        if (low < 0) return std::nullopt;
+        path += static_cast<char>(high * 16 + low);
+        i += 2;
+    }
+    return path;
 }
 
 std::string FormatTrashInfo(const std::string& path, std::time_t deletionTime)

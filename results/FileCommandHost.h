@@ -4,6 +4,8 @@
 // implements it; tests record it. Every call comes on the window's thread.
 
 #include <QString>
+#include <string>
+#include <vector>
 
 class QWidget;
 
@@ -31,6 +33,9 @@ public:
     virtual void SetProgress(double percent) = 0;
     // Hides the busy picture and the progress bar and shows the list again.
     virtual void HideBusyPicture() = 0;
+
+    // The protected folders (each ending with '/'): their files are never deleted, moved or replaced.
+    virtual std::vector<std::string> ProtectedFolders() { return {}; }
 };
 
 }  // namespace tallowmere

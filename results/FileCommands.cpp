@@ -18,15 +18,19 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <set>
 
 #include "fileops/FileOperations.h"
 #include "fileops/NameHelpers.h"
+#include "fileops/NotDuplicatesFile.h"
+#include "fileops/ProtectedFolders.h"
 #include "results/CreatingListText.h"
 #include "results/FileCommandDialogs.h"
 #include "results/FileCommandHost.h"
 #include "results/ResultTableModel.h"
 #include "results/Selection.h"
 #include "results/frmRename.h"
+#include "scan/Formatting.h"
 #include "scan/PathExists.h"
 #include "widgets/JobRunner.h"
 #include "widgets/PathText.h"
@@ -47,6 +51,7 @@ const QString kNoneSentToTrash =
 const QString kSomeNotSentToTrash = QStringLiteral(
     "Unable to send some of the selected files to the recycle bin. They were not deleted and stay selected.");
 const QString kFileChanged = QStringLiteral("The file has changed since the scan. Please scan again.");
+const QString kProtectedFile = QStringLiteral("This file lies in a protected folder and was left alone.");
 
 // "1 file has changed since the scan and was not deleted. Please scan again."
 QString ChangedFilesText(std::size_t count, const QString& verb)
@@ -55,6 +60,18 @@ QString ChangedFilesText(std::size_t count, const QString& verb)
                       : QStringLiteral("%1 files have changed since the scan and were not %2. Please scan again.")
                             .arg(count)
                             .arg(verb);
+}
+
+QString ProtectedFilesText(std::size_t count)
+{
+    return count == 1 ? QStringLiteral("1 file lies in a protected folder and was left alone.")
+                      : QStringLiteral("%1 files lie in a protected folder and were left alone.").arg(count);
+}
+
+QString NotLinkedFilesText(std::size_t count)
+{
+    return count == 1 ? QStringLiteral("1 file could not be replaced with a hard link.")
+                      : QStringLiteral("%1 files could not be replaced with hard links.").arg(count);
 }
 
 QString UnremovableFilesText(std::size_t count)
@@ -108,6 +125,7 @@ ScannedFile ScannedFileOf(const ResultRow& row, bool isRemoving)
 struct FileCommands::SelectedFiles {
     std::vector<std::size_t> positions;
     std::vector<ScannedFile> files;
+    std::size_t protectedCount = 0;  // selected files a removal leaves alone
 };
 
 struct FileCommands::Leftovers {
@@ -115,6 +133,8 @@ struct FileCommands::Leftovers {
     std::size_t unremovable = 0;  // a move's sources that cannot leave their folder
     std::size_t unreached = 0;    // gone, or a link on the way, before the removal began
     std::size_t notInTrash = 0;   // files the Trash refused for another reason; never deleted instead
+    std::size_t protectedFiles = 0;  // under a protected folder, left alone
+    std::size_t notLinked = 0;       // not replaced with a hard link
 };
 
 // What a batch did, handed from the worker to the window's thread.
@@ -196,8 +216,13 @@ FileCommands::SelectedFiles FileCommands::CollectSelectedFiles(bool isRemoving) 
 {
     SelectedFiles selected;
     const std::vector<ResultRow>& rows = model_.List().rows;
+    const std::vector<std::string> protectedFolders = isRemoving ? host_.ProtectedFolders() : std::vector<std::string>();
     for (std::size_t position = 0; position < rows.size(); ++position) {
         if (!rows[position].IsSelected()) continue;
+        if (IsProtectedPath(protectedFolders, rows[position].fullPath)) {
+            ++selected.protectedCount;
+            continue;
+        }
         selected.positions.push_back(position);
         selected.files.push_back(ScannedFileOf(rows[position], isRemoving));
     }
@@ -290,6 +315,8 @@ void FileCommands::ReportBatch(const QString& success, bool isAnyDone, const Lef
 {
     QStringList parts;
     if (isAnyDone) parts << success;
+    if (leftovers.protectedFiles > 0) parts << ProtectedFilesText(leftovers.protectedFiles);
+    if (leftovers.notLinked > 0) parts << NotLinkedFilesText(leftovers.notLinked);
     if (leftovers.changed > 0) parts << ChangedFilesText(leftovers.changed, verb);
     if (leftovers.unremovable > 0) parts << UnremovableFilesText(leftovers.unremovable);
     // A file that cannot go to the Trash is never deleted instead, so the user must hear of it.
@@ -312,6 +339,7 @@ void FileCommands::RunBatch(const QString& pictureName, bool isRemoving, BatchWo
                       accuracy = model_.List().accuracy, work = std::move(work)](JobContext& context) mutable {
         BatchObserver observer(host, context);
         BatchResult result;
+        result.leftovers.protectedFiles = selected.protectedCount;
         if (isRemoving) selected = KeepUnchanged(std::move(selected), accuracy, context, membersOf, result.leftovers);
         result.outcomes = work(selected.files, observer, result.leftovers);
         result.positions = std::move(selected.positions);
@@ -342,6 +370,10 @@ void FileCommands::DeleteThisFile()
     const std::optional<std::size_t> position = FocusedPosition();
     if (!position) return;
     const BusyScope busy(isBusy_);
+    if (IsProtected(model_.List().rows[*position])) {
+        prompter_.Information(host_.DialogParent(), kProtectedFile);
+        return;
+    }
     ScannedFile file = ScannedFileOf(model_.List().rows[*position], true);
     const std::optional<DeleteMode> mode = dialogs_.AskDeleteMode(host_.DialogParent());
     if (mode && IsStillRow(*position, file)) {
@@ -365,6 +397,7 @@ void FileCommands::RemoveFocusedFile(DeleteMode mode, std::size_t position, cons
         return;
     }
     if (mode == DeleteMode::Recycle) {
+        RecordTrashBatch(RestoreJournalPath(), {file}, {outcome});
         prompter_.Information(parent, QStringLiteral("File successfully sent to recycle bin!"));
         model_.MarkManaged(position);
         return;
@@ -396,6 +429,7 @@ void FileCommands::RemoveSelectedFiles(DeleteMode mode)
         Trash trash;
         std::vector<FileOutcome> outcomes = mode == DeleteMode::Recycle ? SendFilesToTrash(files, trash, observer)
                                                                         : DeleteFilesPermanently(files, observer);
+        if (mode == DeleteMode::Recycle) RecordTrashBatch(RestoreJournalPath(), files, outcomes);
         CountLeftovers(outcomes, false, leftovers);
         if (mode == DeleteMode::Recycle) leftovers.notInTrash = leftovers.unreached + CountNotInTrash(outcomes);
         return outcomes;
@@ -584,6 +618,166 @@ void FileCommands::OpenContainingFolder()
     const std::string folder(model_.List().rows[*position].FolderPath());
     if (!PathExists(folder)) return;
     QDesktopServices::openUrl(FolderUrl(folder));
+}
+
+// ---- Choosing what to keep ----
+
+bool FileCommands::IsProtected(const ResultRow& row) const
+{
+    return IsProtectedPath(host_.ProtectedFolders(), row.fullPath);
+}
+
+void FileCommands::SelectDuplicatesKeeping(KeepRule rule)
+{
+    if (!IsIdle() || model_.List().rows.empty()) return;
+    if (rule != KeepRule::LargestPicture) {
+        ApplyKeepRule(rule, {});
+        host_.RefreshStep3Message();
+        return;
+    }
+    isBusy_ = true;
+    host_.DisableStep3Commands();
+    CountPixelsThenKeep();
+}
+
+void FileCommands::ApplyKeepRule(KeepRule rule, const std::vector<uint64_t>& pixels)
+{
+    const std::vector<std::string> folders = host_.ProtectedFolders();
+    model_.UpdateRows([&](ResultList& list) { tallowmere::SelectDuplicatesKeeping(list, rule, folders, pixels); });
+}
+
+// The decoder helpers read each unmanaged row's pixel count while the worker waits on them.
+void FileCommands::CountPixelsThenKeep()
+{
+    host_.SetStatusMessage(QStringLiteral("Reading the picture sizes. Please wait..."));
+    std::vector<ScannedFile> files;
+    for (const ResultRow& row : model_.List().rows) {
+        files.push_back(row.isManaged ? ScannedFile{} : ScannedFileOf(row, false));
+    }
+    auto count = [files = std::move(files), counter = pixelCounter_](JobContext& context) {
+        std::vector<uint64_t> pixels(files.size(), 0);
+        for (std::size_t index = 0; index < files.size() && counter && !context.IsCancelled(); ++index) {
+            if (!files[index].path.empty()) pixels[index] = counter(files[index]);
+        }
+        return pixels;
+    };
+    runner_.Run(std::move(count), [this](const std::vector<uint64_t>& pixels) {
+        ApplyKeepRule(KeepRule::LargestPicture, pixels);
+        EndLockedCommand();
+    });
+}
+
+void FileCommands::ReplaceSelectedWithHardLinks()
+{
+    if (!IsIdle() || model_.List().rows.empty()) return;
+    if (CountSelectedFiles(model_.List()) == 0) {
+        prompter_.Information(host_.DialogParent(), QStringLiteral("Please select files to be replaced!"));
+        return;
+    }
+    isBusy_ = true;
+    host_.DisableStep3Commands();
+    // Each ticked file links to the first unticked file of its group; rows of a group lie together.
+    const std::vector<ResultRow>& rows = model_.List().rows;
+    const std::vector<std::string> folders = host_.ProtectedFolders();
+    BatchResult plan;
+    std::vector<LinkReplacement> replacements;
+    for (std::size_t begin = 0, end = 0; begin < rows.size(); begin = end) {
+        end = begin;
+        std::optional<std::size_t> original;
+        while (end < rows.size() && rows[end].group == rows[begin].group) {
+            if (!original && !rows[end].isChecked && !rows[end].isManaged) original = end;
+            ++end;
+        }
+        for (std::size_t position = begin; position < end; ++position) {
+            if (!rows[position].IsSelected()) continue;
+            if (IsProtectedPath(folders, rows[position].fullPath)) {
+                ++plan.leftovers.protectedFiles;
+                continue;
+            }
+            if (!original) {
+                ++plan.leftovers.notLinked;
+                continue;
+            }
+            plan.positions.push_back(position);
+            replacements.push_back({ScannedFileOf(rows[position], true), ScannedFileOf(rows[*original], true)});
+        }
+    }
+    auto link = [&host = host_, plan = std::move(plan), replacements = std::move(replacements)](JobContext& context) mutable {
+        BatchObserver observer(host, context);
+        plan.outcomes = ReplaceWithHardLinks(replacements, observer);
+        for (const FileOutcome& outcome : plan.outcomes) {
+            if (!outcome.Succeeded() && outcome.status != FileStatus::Cancelled) ++plan.leftovers.notLinked;
+        }
+        return std::move(plan);
+    };
+    runner_.Run(std::move(link), [this](const BatchResult& result) {
+        uint64_t won = 0;
+        for (std::size_t index = 0; index < result.outcomes.size(); ++index) {
+            if (result.outcomes[index].Succeeded()) won += model_.List().rows[result.positions[index]].size;
+        }
+        const bool isAnyDone = MarkSucceeded(result.positions, result.outcomes);
+        const QString success = QStringLiteral("Files successfully replaced with hard links! Space won: %1.")
+                                    .arg(QString::fromStdString(FormatSize(static_cast<int64_t>(won))));
+        ReportBatch(success, isAnyDone, result.leftovers, QString());
+        EndLockedCommand();
+    });
+}
+
+void FileCommands::RestoreLastDeletedFiles()
+{
+    if (!IsIdle()) return;
+    isBusy_ = true;
+    host_.DisableStep3Commands();
+    auto restore = [](JobContext&) { return RestoreLastTrashed(RestoreJournalPath()); };
+    runner_.Run(std::move(restore), [this](const RestoreResult& result) {
+        const std::set<std::string> restored(result.restored.begin(), result.restored.end());
+        model_.UpdateRows([&restored](ResultList& list) {
+            for (ResultRow& row : list.rows) {
+                if (!row.isManaged || !restored.contains(row.fullPath)) continue;
+                row.isManaged = false;
+                row.isChecked = false;
+            }
+        });
+        ReportRestore(result);
+        EndLockedCommand();
+    });
+}
+
+void FileCommands::ReportRestore(const RestoreResult& result)
+{
+    QStringList parts;
+    if (!result.restored.empty()) parts << QStringLiteral("Files successfully restored!");
+    if (result.pathTaken == 1) parts << QStringLiteral("1 file stays in the Trash because its path is taken again.");
+    if (result.pathTaken > 1) {
+        parts << QStringLiteral("%1 files stay in the Trash because their paths are taken again.").arg(result.pathTaken);
+    }
+    if (result.failed > 0) {
+        parts << (result.failed == 1 ? QStringLiteral("1 file could not be restored.")
+                                     : QStringLiteral("%1 files could not be restored.").arg(result.failed));
+    }
+    if (parts.isEmpty()) parts << QStringLiteral("There are no deleted files to restore.");
+    prompter_.Information(host_.DialogParent(), parts.join(QStringLiteral("\n\n")));
+}
+
+void FileCommands::MarkGroupNotDuplicates()
+{
+    if (!IsIdle() || model_.List().rows.empty()) return;
+    const std::optional<std::size_t> position = FocusedPosition();
+    if (!position) return;
+    const BusyScope busy(isBusy_);
+    const std::vector<ResultRow>& rows = model_.List().rows;
+    const int64_t group = rows[*position].group;
+    MarkedGroup keys;
+    bool isEveryFileKnown = true;
+    for (const ResultRow& row : rows) {
+        if (row.group != group || row.isManaged) continue;
+        isEveryFileKnown = isEveryFileKnown && row.identity.isKnown;
+        keys.push_back({row.identity.device, row.identity.inode, row.size, row.modifiedNs});
+    }
+    const bool isRemembered = isEveryFileKnown && keys.size() >= 2 && AddNotDuplicates(NotDuplicatesPath(), keys) == 0;
+    prompter_.Information(host_.DialogParent(), isRemembered
+                                                    ? QStringLiteral("This group will be left out of later scans.")
+                                                    : QStringLiteral("Unable to remember this group."));
 }
 
 }  // namespace tallowmere

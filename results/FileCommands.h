@@ -11,13 +11,16 @@
 
 #include <QString>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "fileops/FileOutcome.h"
+#include "fileops/RestoreJournal.h"
 #include "results/DeleteMode.h"
+#include "results/KeepRules.h"
 
 namespace tallowmere {
 
@@ -48,6 +51,16 @@ public:
     void ExportToClipboard();      // mnuExportClipboard
     void ExportToFile();           // mnuExportTxt
     void OpenContainingFolder();   // mnuOpenFolderFile: the focused row
+
+    // Select Duplicates, Keeping: the pixel counts of "The Largest Picture" are read on the runner.
+    void SelectDuplicatesKeeping(KeepRule rule);
+    void ReplaceSelectedWithHardLinks();  // mnuReplaceWithHardLinks
+    void RestoreLastDeletedFiles();       // mnuRestoreDeleted
+    void MarkGroupNotDuplicates();        // mnuMarkNotDuplicates: the focused row's group
+
+    // Reads a photo's pixel count on the runner's worker, in the decoder helpers; 0 when unknown.
+    using PixelCounter = std::function<uint64_t(const ScannedFile&)>;
+    void SetPixelCounter(PixelCounter counter) { pixelCounter_ = std::move(counter); }
 
 private:
     enum class Transfer { Copy, Move };
@@ -82,6 +95,10 @@ private:
     void EndLockedCommand();
 
     void RemoveFocusedFile(DeleteMode mode, std::size_t position, const ScannedFile& file);
+    bool IsProtected(const ResultRow& row) const;
+    void ApplyKeepRule(KeepRule rule, const std::vector<uint64_t>& pixels);
+    void CountPixelsThenKeep();
+    void ReportRestore(const RestoreResult& result);
     void RemoveSelectedFiles(DeleteMode mode);
     void TransferSelected(Transfer transfer);
     void TransferSelectedFiles(Transfer transfer, const std::string& folder);
@@ -97,6 +114,7 @@ private:
     FileCommandDialogs& dialogs_;
     FileCommandHost& host_;
     JobRunner& runner_;
+    PixelCounter pixelCounter_;
     bool isBusy_ = false;
 };
 

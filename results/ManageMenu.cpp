@@ -32,6 +32,26 @@ ManageMenu::ManageMenu(QWidget* parent) : QMenu(parent)
     AddItem(*this, ManageItem::mnuCopySelectedFiles, "mnuCopySelectedFiles", QStringLiteral("Copy Selected Files to Folder"));
     AddItem(*this, ManageItem::mnuMoveSelectedFilesFolder, "mnuMoveSelectedFilesFolder", QStringLiteral("Move Selected Files to Folder"));
     AddItem(*this, ManageItem::mnuDeleteSelectedFiles, "mnuDeleteSelectedFiles", QStringLiteral("Delete Selected Files"));
+    addSeparator()->setObjectName(QStringLiteral("mnuDash7"));
+    AddKeepItems();
+}
+
+void ManageMenu::AddKeepItems()
+{
+    auto* keepMenu = new QMenu(QStringLiteral("Select Duplicates, Keeping"), this);
+    keepMenu->setObjectName(QStringLiteral("mnuSelectKeepingMenu"));
+    QAction* keepItem = addMenu(keepMenu);
+    keepItem->setObjectName(QStringLiteral("mnuSelectKeeping"));
+    items_[static_cast<std::size_t>(ManageItem::mnuSelectKeeping)] = keepItem;
+    AddItem(*keepMenu, ManageItem::mnuKeepOldest, "mnuKeepOldest", QStringLiteral("The Oldest File"));
+    AddItem(*keepMenu, ManageItem::mnuKeepNewest, "mnuKeepNewest", QStringLiteral("The Newest File"));
+    AddItem(*keepMenu, ManageItem::mnuKeepLargestPicture, "mnuKeepLargestPicture", QStringLiteral("The Largest Picture"));
+    AddItem(*keepMenu, ManageItem::mnuKeepLargestFile, "mnuKeepLargestFile", QStringLiteral("The Largest File"));
+    AddItem(*keepMenu, ManageItem::mnuKeepShortestPath, "mnuKeepShortestPath", QStringLiteral("The Shortest Path"));
+    AddItem(*this, ManageItem::mnuReplaceWithHardLinks, "mnuReplaceWithHardLinks",
+            QStringLiteral("Replace Selected Files with Hard Links"));
+    AddItem(*this, ManageItem::mnuRestoreDeleted, "mnuRestoreDeleted", QStringLiteral("Restore Last Deleted Files"));
+    AddItem(*this, ManageItem::mnuMarkNotDuplicates, "mnuMarkNotDuplicates", QStringLiteral("Mark Group as Not Duplicates"));
 }
 
 QAction* ManageMenu::AddItem(QMenu& menu, ManageItem item, const char* name, const QString& caption)

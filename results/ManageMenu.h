@@ -1,6 +1,6 @@
 #pragma once
 // The Manage menu mnuManage: the pop-up that holds every command of Step 3, in its order, with
-// the export submenu and the Del shortcut shown beside "Delete this file".
+// the export and keep-rule submenus and the Del shortcut shown beside "Delete this file".
 
 #include <QMenu>
 #include <array>
@@ -25,6 +25,7 @@ signals:
     void itemTriggered(int item);
 
 private:
+    void AddKeepItems();
     QAction* AddItem(QMenu& menu, ManageItem item, const char* name, const QString& caption);
 
     std::array<QAction*, kManageItemCount> items_{};

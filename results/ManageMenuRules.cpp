@@ -16,6 +16,7 @@ ManageItemsEnabled ListMouseRule(const ResultList& list)
         list.HasFocusedRow() && !list.rows[static_cast<std::size_t>(list.focusedRow)].isManaged;
     items.Set(ManageItem::mnuRenameFile, isFocusedUnmanaged);
     items.Set(ManageItem::mnuDeleteFile, isFocusedUnmanaged);
+    items.Set(ManageItem::mnuMarkNotDuplicates, isFocusedUnmanaged);
     return items;
 }
 

@@ -9,7 +9,7 @@
 
 namespace tallowmere {
 
-// The thirteen Manage items in menu order (separators left out).
+// The Manage items in menu order (separators left out).
 enum class ManageItem : std::size_t {
     mnuOpenFolderFile,
     mnuRenameFile,
@@ -24,8 +24,17 @@ enum class ManageItem : std::size_t {
     mnuCopySelectedFiles,
     mnuMoveSelectedFilesFolder,
     mnuDeleteSelectedFiles,
+    mnuSelectKeeping,  // the submenu of the keep rules
+    mnuKeepOldest,
+    mnuKeepNewest,
+    mnuKeepLargestPicture,
+    mnuKeepLargestFile,
+    mnuKeepShortestPath,
+    mnuReplaceWithHardLinks,
+    mnuRestoreDeleted,
+    mnuMarkNotDuplicates,
 };
-inline constexpr std::size_t kManageItemCount = 13;
+inline constexpr std::size_t kManageItemCount = 22;
 
 class ManageItemsEnabled {
 public:
@@ -40,8 +49,8 @@ private:
 
 // Rule A: every item enabled while the list has rows, none when it is empty.
 ManageItemsEnabled ManageButtonRule(const ResultList& list);
-// Rule B: as rule A, but "Rename this file" and "Delete this file" only for an unmanaged focused
-// row; with no focused row there is no file for them to act on.
+// Rule B: as rule A, but "Rename this file", "Delete this file" and "Mark Group as Not Duplicates"
+// only for an unmanaged focused row; with no focused row there is no file for them to act on.
 ManageItemsEnabled ListMouseRule(const ResultList& list);
 
 }  // namespace tallowmere

@@ -16,6 +16,7 @@
 #include "scan/OpenPath.h"
 #include "scan/UniqueFd.h"
 #include "results/CreatingListText.h"
+#include "results/KeepRules.h"
 #include "results/LoadResults.h"
 #include "results/ManageMenu.h"
 #include "results/PhotoDetails.h"
@@ -272,6 +273,7 @@ void Step3Panel::SelectAll()
 {
     if (!HasRecords()) return;
     model_->SelectAll();
+    UntickProtected();
     RefreshStep3Message();
 }
 
@@ -286,7 +288,14 @@ void Step3Panel::SelectAllDuplicates()
 {
     if (!HasRecords()) return;
     model_->SelectAllDuplicates();
+    UntickProtected();
     RefreshStep3Message();
+}
+
+void Step3Panel::UntickProtected()
+{
+    const std::vector<std::string> folders = ProtectedFolders();
+    if (!folders.empty()) model_->UpdateRows([&folders](ResultList& list) { tallowmere::UntickProtected(list, folders); });
 }
 
 void Step3Panel::ClearResolved()

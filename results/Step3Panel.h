@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "results/ManageMenuRules.h"
@@ -40,6 +41,13 @@ public:
 
     // F of the status line: the Step 2 figure of collected files as the scan left it.
     void SetTotalFilesSource(std::function<QString()> source) { totalFiles_ = std::move(source); }
+
+    // The protected folders, each ending with '/': no selection command ticks their files.
+    void SetProtectedFoldersSource(std::function<std::vector<std::string>()> source)
+    {
+        protectedFolders_ = std::move(source);
+    }
+    std::vector<std::string> ProtectedFolders() const { return protectedFolders_ ? protectedFolders_() : std::vector<std::string>(); }
 
     void SetupResultColumns();
     // LoadResults of the Fix command: the rows of the last scan, ordered, banded and ticked, with
@@ -100,6 +108,7 @@ private:
     void ShowBusy(QLabel* picture);
     void EmptyPreviewTexts();
     void SyncFocusedRow();
+    void UntickProtected();
 
     ResultTableModel* model_;
     ResultListView* rptDuplicate;
@@ -118,6 +127,7 @@ private:
     ManageMenu* mnuManage;
     PhotoPreview* preview_;
     std::function<QString()> totalFiles_;
+    std::function<std::vector<std::string>()> protectedFolders_;
     char decimalSeparator_;
     bool areCommandsLocked_ = false;
 };

@@ -41,6 +41,7 @@ void RunScan(const ScanSetup& setup, ScanParameters& optionVariables, ScanState&
 
     observer.OnPhaseStarted(ScanPhase::Comparing);
     GroupEqualFiles(state.files, state.parameters, control, observer, clock, state.duplicates);
+    LeaveOutMarkedGroups(state.duplicates, setup.notDuplicates);
     // What was read is kept for the next scan, and what is gone from the folders walked is dropped.
     if (state.parameters.memory) state.parameters.memory->Finish(walkedFolders, state.files);
     // The results outlive the scan; the memory, with everything it loaded, does not.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "scan/NotDuplicates.h"
 #include "scan/ScanClock.h"
 #include "scan/ScanObserver.h"
 #include "scan/ScanOptions.h"
@@ -20,10 +21,12 @@ struct ScanSetup {
     std::string includeText;                // "*.JPG;*.PNG;" as shown on Step 1
     ScanOptions options;
     std::shared_ptr<ContentMemory> memory;  // null: the scan reads every file and remembers nothing
+    std::vector<MarkedGroup> notDuplicates;  // groups the user marked as not duplicates
 };
 
 // Empties the state, then runs the stages in order: roots and exclusions, parameters, collection,
-// ordering by size, comparison, ordering of the results. control.isAborted tells how it ended.
+// ordering by size, comparison (less the groups marked as not duplicates), ordering of the results.
+// control.isAborted tells how it ended.
 void RunScan(const ScanSetup& setup, ScanParameters& optionVariables, ScanState& state, ScanControl& control,
              ScanObserver& observer, ScanClock& clock);
 

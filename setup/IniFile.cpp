@@ -64,9 +64,9 @@ IniLine ParseLine(std::string_view line)
 
 // The value as the program reads it back: at most 399 bytes, blanks at both ends removed,
 // NUL characters deleted.
-std::string CleanValue(std::string_view value)
+std::string CleanValue(std::string_view value, std::size_t maxLength = kMaxValueLength)
 {
-    std::string result(TrimBlanks(TrimBlanks(value).substr(0, kMaxValueLength)));
+    std::string result(TrimBlanks(TrimBlanks(value).substr(0, maxLength)));
     std::erase(result, '\0');
     return result;
 }
@@ -324,15 +324,31 @@ bool SaveIni(const std::string& settingsFolder, const std::string& section, cons
     }
 }
 
-std::string LoadIni(const std::string& settingsFolder, const std::string& section, const std::string& key)
+namespace {
+
+std::optional<std::string> LoadValue(const std::string& settingsFolder, const std::string& section,
+                                     const std::string& key, std::size_t maxLength)
 {
     try {
         const SettingsFileText file = ReadSettingsFile(SettingsFilePath(settingsFolder));
-        if (const auto value = FindValue(file.text, section, key)) return CleanValue(*value);
+        if (const auto value = FindValue(file.text, section, key)) return CleanValue(*value, maxLength);
     } catch (const std::exception&) {
         // An unreadable file reads like a missing one.
     }
-    return {};
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string LoadIni(const std::string& settingsFolder, const std::string& section, const std::string& key)
+{
+    return LoadValue(settingsFolder, section, key, kMaxValueLength).value_or(std::string());
+}
+
+std::optional<std::string> LoadIniWhole(const std::string& settingsFolder, const std::string& section,
+                                        const std::string& key)
+{
+    return LoadValue(settingsFolder, section, key, std::string_view::npos);
 }
 
 }  // namespace tallowmere

@@ -4,6 +4,7 @@
 // Only a regular file of at most 1 MiB (or a link to one) is read or written; anything else in its
 // place (a FIFO, a device, a folder, a larger file) reads as a missing file and is never replaced.
 
+#include <optional>
 #include <string>
 
 namespace tallowmere {
@@ -18,5 +19,8 @@ bool SaveIni(const std::string& settingsFolder, const std::string& section, cons
 
 // The value, or "" when the file, section or key is missing. Blanks at both ends are removed.
 std::string LoadIni(const std::string& settingsFolder, const std::string& section, const std::string& key);
+// The whole value, for a list that may grow past 399 characters; nothing when the key is missing.
+std::optional<std::string> LoadIniWhole(const std::string& settingsFolder, const std::string& section,
+                                        const std::string& key);
 
 }  // namespace tallowmere

@@ -29,6 +29,7 @@ void LoadSettings(frmSettings& settings, Step1Panel& step1, const std::string& s
     const std::string readOnly = Read(settingsFolder, "chkReadOnlyFiles");
     const std::string remember = LoadIni(settingsFolder, "Cache", "Remember");
 
+    step1.LoadProtectedFolders();
     step1.SetFormatTexts(QString::fromStdString(LoadIni(settingsFolder, "Include", "IncludeFormat")),
                          QString::fromStdString(LoadIni(settingsFolder, "Exclude", "ExcludeFormat")));
 

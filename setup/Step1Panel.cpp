@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QTimer>
 #include <algorithm>
 
@@ -17,6 +18,7 @@
 #include "setup/FolderListRules.h"
 #include "widgets/FormatCaptionLabel.h"
 #include "setup/IniFile.h"
+#include "fileops/ProtectedFolders.h"
 #include "setup/frmFormats.h"
 #include "widgets/PathText.h"
 #include "widgets/PictureButton.h"
@@ -51,14 +53,34 @@ void Place(QWidget* widget, double left, double top, double width, double height
     widget->setGeometry(TwipsRect(left, top, std::max(0.0, width), std::max(0.0, height)));
 }
 
+std::string EntryOf(const QListWidgetItem& item) { return item.data(Qt::UserRole).toByteArray().toStdString(); }
+
 std::vector<std::string> Entries(const QListWidget* list)
 {
     std::vector<std::string> entries;
     entries.reserve(static_cast<std::size_t>(list->count()));
-    for (int row = 0; row < list->count(); ++row) {
-        entries.push_back(list->item(row)->data(Qt::UserRole).toByteArray().toStdString());
-    }
+    for (int row = 0; row < list->count(); ++row) entries.push_back(EntryOf(*list->item(row)));
     return entries;
+}
+
+bool IsProtectedFolder(const std::vector<std::string>& protectedFolders, const std::string& folder)
+{
+    return std::find(protectedFolders.begin(), protectedFolders.end(), folder) != protectedFolders.end();
+}
+
+// A small padlock, drawn so that it needs no icon theme.
+QIcon LockIcon()
+{
+    QPixmap lock(16, 16);
+    lock.fill(Qt::transparent);
+    QPainter painter(&lock);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0x60, 0x60, 0x60), 2));
+    painter.drawArc(QRectF(4, 1, 8, 10), 0, 180 * 16);
+    painter.drawLine(QPointF(4, 6), QPointF(4, 8));
+    painter.drawLine(QPointF(12, 6), QPointF(12, 8));
+    painter.fillRect(QRectF(2.5, 7.5, 11, 8), QColor(0xC0, 0x90, 0x20));
+    return QIcon(lock);
 }
 
 std::string Bytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
@@ -232,6 +254,12 @@ void Step1Panel::CreateMenus()
         return menu;
     };
     mnuFolders = makeMenu(QStringLiteral("mnuFolders"), QString(), &Step1Panel::AddSearchFolder, lstFolders);
+    mnuFolders->addSeparator();
+    mnuProtectFolder = mnuFolders->addAction(QStringLiteral("Protect This Folder"), this, &Step1Panel::ToggleProtection);
+    mnuProtectFolder->setObjectName(QStringLiteral("mnuProtectFolder"));
+    mnuReleaseFolder = mnuFolders->addAction(QStringLiteral("Release This Folder"), this, &Step1Panel::ToggleProtection);
+    mnuReleaseFolder->setObjectName(QStringLiteral("mnuReleaseFolder"));
+    connect(mnuFolders, &QMenu::aboutToShow, this, &Step1Panel::ShowProtectionItems);
     mnuExcludeFolders =
         makeMenu(QStringLiteral("mnuExcludeFolders"), QStringLiteral("Ex"), &Step1Panel::AddExcludeFolder, lstFoldersEx);
     ConnectList(lstFolders, mnuFolders);
@@ -267,6 +295,54 @@ void Step1Panel::LoadSubFolderSwitch()
     const std::string value = LoadIni(settingsFolder_, "SubFolder", "isCheckSubFolders");
     if (value == "True") ShowSwitch(true);
     if (value == "False") ShowSwitch(false);
+}
+
+void Step1Panel::LoadProtectedFolders()
+{
+    const std::optional<std::string> value = LoadIniWhole(settingsFolder_, "Protected", "Folders");
+    if (!value) return;
+    protectedFolders_ = ParseProtectedFolders(*value);
+    for (int row = 0; row < lstFolders->count(); ++row) ShowProtection(*lstFolders->item(row));
+}
+
+// The folder the protection items act on: the first selected one, else the current one.
+QListWidgetItem* Step1Panel::ProtectionTarget() const
+{
+    const QList<QListWidgetItem*> selected = lstFolders->selectedItems();
+    return selected.isEmpty() ? lstFolders->currentItem() : selected.front();
+}
+
+// The menu offers the one of the two items that fits the folder, and neither without one.
+void Step1Panel::ShowProtectionItems()
+{
+    const QListWidgetItem* current = ProtectionTarget();
+    const bool isProtected = current && IsProtectedFolder(protectedFolders_, EntryOf(*current));
+    mnuProtectFolder->setVisible(current && !isProtected);
+    mnuReleaseFolder->setVisible(current && isProtected);
+}
+
+void Step1Panel::ToggleProtection()
+{
+    QListWidgetItem* current = ProtectionTarget();
+    if (!current) return;
+    const std::string folder = EntryOf(*current);
+    const auto found = std::find(protectedFolders_.begin(), protectedFolders_.end(), folder);
+    if (found == protectedFolders_.end()) {
+        protectedFolders_.push_back(folder);
+    } else {
+        protectedFolders_.erase(found);
+    }
+    ShowProtection(*current);
+    SaveIni(settingsFolder_, "Protected", "Folders", ProtectedFoldersValue(protectedFolders_));
+}
+
+// A protected folder carries a lock, and says so to a screen reader.
+void Step1Panel::ShowProtection(QListWidgetItem& item) const
+{
+    const std::string folder = EntryOf(item);
+    const bool isProtected = IsProtectedFolder(protectedFolders_, folder);
+    item.setIcon(isProtected ? LockIcon() : QIcon());
+    item.setData(Qt::AccessibleTextRole, isProtected ? PathText(folder) + QStringLiteral(" (protected)") : QVariant());
 }
 
 void Step1Panel::RemoveListBorders()
@@ -361,6 +437,7 @@ void Step1Panel::AppendFolder(QListWidget* list, const std::string& folder)
     auto* item = new QListWidgetItem(PathText(folder));
     item->setData(Qt::UserRole, QByteArray::fromStdString(folder));
     list->addItem(item);
+    if (list == lstFolders) ShowProtection(*item);
     list->scrollToItem(item);
 }
 

@@ -9,7 +9,9 @@
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QAction;
 class QListWidget;
+class QListWidgetItem;
 class QMenu;
 
 namespace tallowmere {
@@ -32,6 +34,8 @@ public:
     std::vector<std::string> SearchFolders() const;
     std::vector<std::string> ExcludeFolders() const;
     bool IsCheckSubFolders() const { return isCheckSubFolders_; }
+    // The protected folders, each ending with '/': no command deletes, moves or replaces their files.
+    const std::vector<std::string>& ProtectedFolders() const { return protectedFolders_; }
 
     // The include and exclude texts ("*.JPG;*.PNG;"), the captions of the two labels.
     QString IncludeText() const;
@@ -40,6 +44,8 @@ public:
 
     // Start-up steps.
     void LoadSubFolderSwitch();
+    // [Protected] Folders= from the settings file, when the key is there.
+    void LoadProtectedFolders();
     void RemoveListBorders();
 
     // Operations of the folder lists.
@@ -50,6 +56,8 @@ public:
     void RemoveSelectedFolders(QListWidget* list);
     void ClearFolders(QListWidget* list);
     void ToggleSubFolderSwitch();
+    // Protects the search list's selected (else current) folder, or releases it; saved at once.
+    void ToggleProtection();
 
     // The formats dialog, modal, for both format buttons.
     void OpenFormatsDialog();
@@ -73,6 +81,9 @@ private:
     void ConnectList(QListWidget* list, QMenu* menu);
     void AppendFolder(QListWidget* list, const std::string& folder);
     void ShowSwitch(bool isOn);
+    void ShowProtection(QListWidgetItem& item) const;
+    void ShowProtectionItems();
+    QListWidgetItem* ProtectionTarget() const;
     PictureButton* MakeButton(QWidget* parent, const QString& name, const QString& normalPicture,
                               const QString& litPicture, const QString& toolTip);
 
@@ -80,6 +91,7 @@ private:
     Prompter& prompter_;
     std::string settingsFolder_;
     bool isCheckSubFolders_ = false;
+    std::vector<std::string> protectedFolders_;
 
     PictureButton* imgSelectFolder = nullptr;
     QLineEdit* txtFolderPatch = nullptr;
@@ -114,6 +126,8 @@ private:
     PictureButton* imgScan = nullptr;
 
     QMenu* mnuFolders = nullptr;
+    QAction* mnuProtectFolder = nullptr;
+    QAction* mnuReleaseFolder = nullptr;
     QMenu* mnuExcludeFolders = nullptr;
 };
 

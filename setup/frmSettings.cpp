@@ -1,6 +1,7 @@
 #include "setup/frmSettings.h"
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLocale>
@@ -11,6 +12,7 @@
 
 #include "cache/CacheFolder.h"
 #include "cache/ContentStore.h"
+#include "fileops/NotDuplicatesFile.h"
 #include "setup/IniFile.h"
 #include "widgets/Twips.h"
 #include "setup/MaxResultsText.h"
@@ -54,6 +56,7 @@ frmSettings::frmSettings(std::string settingsFolder, ScanParameters& optionVaria
     // The memory of what scans read has a frame of its own below the options; OK and Cancel move down.
     setFixedSize(TwipsToPixels(6375), TwipsToPixels(4710 + kCacheFrameHeight));
     CreateControls();
+    CreateForgetNotDuplicates();
     SetOptions(ScanOptions{});
 }
 
@@ -113,6 +116,31 @@ void frmSettings::CreateControls()
     cmdOK->setDefault(true);
     connect(cmdOK, &QPushButton::clicked, this, &frmSettings::ConfirmSettings);
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+// Beside OK and Cancel: the groups marked as not duplicates come back in the next scan. The caption
+// is made small enough to fit the dialog's design size.
+void frmSettings::CreateForgetNotDuplicates()
+{
+    const QString caption = QStringLiteral("Forget Groups Marked as Not Duplicates");
+    cmdForgetNotDuplicates = Make<QPushButton>(this, QStringLiteral("cmdForgetNotDuplicates"), caption,
+                                               TwipsRect(120, 4220, 3030, 375));
+    cmdForgetNotDuplicates->setToolTip(caption);
+    QFont font = cmdForgetNotDuplicates->font();
+    while (font.pointSizeF() > 6 && QFontMetrics(font).horizontalAdvance(caption) > cmdForgetNotDuplicates->width() - 8) {
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+    }
+    cmdForgetNotDuplicates->setFont(font);
+    connect(cmdForgetNotDuplicates, &QPushButton::clicked, this, [this] {
+        // Done once: the button stays off until the dialog opens again.
+        if (ForgetNotDuplicates(NotDuplicatesPath()) == 0) cmdForgetNotDuplicates->setEnabled(false);
+    });
+}
+
+void frmSettings::showEvent(QShowEvent* event)
+{
+    cmdForgetNotDuplicates->setEnabled(true);
+    QDialog::showEvent(event);
 }
 
 void frmSettings::ShowSliderValue(int value)

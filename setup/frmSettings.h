@@ -9,6 +9,7 @@
 #include "scan/ScanTypes.h"
 
 class QCheckBox;
+class QPushButton;
 class QRadioButton;
 class QSlider;
 
@@ -31,8 +32,12 @@ public:
     // The check box alone, for a settings file that names nothing else.
     void SetRemember(bool isRemember);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void CreateControls();
+    void CreateForgetNotDuplicates();
     void ShowSliderValue(int value);
     void Forget();
 
@@ -49,6 +54,7 @@ private:
     QCheckBox* chkHiddenFiles = nullptr;
     QCheckBox* chkReadOnlyFiles = nullptr;
     QCheckBox* chkRemember = nullptr;
+    QPushButton* cmdForgetNotDuplicates = nullptr;
 };
 
 }  // namespace tallowmere

@@ -14,5 +14,6 @@ void Step3CommandHost::SetStatusMessage(const QString& text) { status_.SetMessag
 void Step3CommandHost::ShowBusyPicture(const QString& pictureName) { panel_.ShowBusyPicture(pictureName); }
 void Step3CommandHost::SetProgress(double percent) { panel_.SetBusyProgress(percent); }
 void Step3CommandHost::HideBusyPicture() { panel_.HideBusyPicture(); }
+std::vector<std::string> Step3CommandHost::ProtectedFolders() { return panel_.ProtectedFolders(); }
 
 }  // namespace tallowmere

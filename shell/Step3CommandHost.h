@@ -25,6 +25,7 @@ public:
     void ShowBusyPicture(const QString& pictureName) override;
     void SetProgress(double percent) override;
     void HideBusyPicture() override;
+    std::vector<std::string> ProtectedFolders() override;
 
 private:
     frmMain& window_;

@@ -10,7 +10,10 @@
 #include <QScreen>
 
 #include "results/FileCommandDialogs.h"
+#include "fileops/NotDuplicatesFile.h"
 #include "results/FileCommands.h"
+#include "results/PicturePixels.h"
+#include "results/preview/PreviewLoader.h"
 #include "results/ManageMenuRules.h"
 #include "results/Step3Panel.h"
 #include "shell/Step3CommandHost.h"
@@ -117,6 +120,10 @@ void frmMain::CreateFileCommands()
     commandHost_ = std::make_unique<Step3CommandHost>(*this, *picStep3, picbottomStatus->Step3());
     fileCommands_ = std::make_unique<FileCommands>(picStep3->Model(), prompter_, *fileDialogs_, *commandHost_, *runner_);
     connect(picStep3, &Step3Panel::fileCommand, this, &frmMain::RunFileCommand);
+    picStep3->SetProtectedFoldersSource([this] { return picStep1->ProtectedFolders(); });
+    // The pixel counts of "The Largest Picture" come from the decoder helpers, started when first asked.
+    picturePixels_ = std::make_unique<PicturePixels>(ToCommand(DefaultHelperCommand()));
+    fileCommands_->SetPixelCounter([pixels = picturePixels_.get()](const ScannedFile& file) { return pixels->Count(file); });
 }
 
 void frmMain::RunFileCommand(int item)
@@ -131,6 +138,14 @@ void frmMain::RunFileCommand(int item)
     case ManageItem::mnuCopySelectedFiles: commands.CopySelectedFiles(); break;
     case ManageItem::mnuMoveSelectedFilesFolder: commands.MoveSelectedFiles(); break;
     case ManageItem::mnuDeleteSelectedFiles: commands.DeleteSelectedFiles(); break;
+    case ManageItem::mnuKeepOldest: commands.SelectDuplicatesKeeping(KeepRule::Oldest); break;
+    case ManageItem::mnuKeepNewest: commands.SelectDuplicatesKeeping(KeepRule::Newest); break;
+    case ManageItem::mnuKeepLargestPicture: commands.SelectDuplicatesKeeping(KeepRule::LargestPicture); break;
+    case ManageItem::mnuKeepLargestFile: commands.SelectDuplicatesKeeping(KeepRule::LargestFile); break;
+    case ManageItem::mnuKeepShortestPath: commands.SelectDuplicatesKeeping(KeepRule::ShortestPath); break;
+    case ManageItem::mnuReplaceWithHardLinks: commands.ReplaceSelectedWithHardLinks(); break;
+    case ManageItem::mnuRestoreDeleted: commands.RestoreLastDeletedFiles(); break;
+    case ManageItem::mnuMarkNotDuplicates: commands.MarkGroupNotDuplicates(); break;
     default: break;
     }
 }
@@ -361,7 +376,8 @@ void frmMain::RunScanInWindow()
     std::shared_ptr<ContentMemory> memory;
     if (options.chkRemember) memory = std::make_shared<ContentStore>(DefaultCacheFolder());
     const ScanSetup setup{picStep1->SearchFolders(), picStep1->ExcludeFolders(), picStep1->IsCheckSubFolders(),
-                          picStep1->IncludeText().toStdString(), options, std::move(memory)};
+                          picStep1->IncludeText().toStdString(), options, std::move(memory),
+                          ReadNotDuplicates(NotDuplicatesPath())};
     // The option variables take the dialog's options here, as the scan's start does on its own
     // copy: the settings dialog may change them while the scan runs.
     ReadScanOptions(setup.options, session_->optionVariables);

@@ -23,6 +23,7 @@ class HoverKey;
 class JobRunner;
 class Prompter;
 class Step3CommandHost;
+class PicturePixels;
 class WindowFileCommandDialogs;
 class Step1Panel;
 class Step2Panel;
@@ -100,6 +101,7 @@ private:
     std::unique_ptr<WindowFileCommandDialogs> windowDialogs_;
     FileCommandDialogs* fileDialogs_;
     std::unique_ptr<Step3CommandHost> commandHost_;
+    std::unique_ptr<PicturePixels> picturePixels_;
     std::unique_ptr<FileCommands> fileCommands_;
     Toolbar* picToolbar;
     Step1Panel* picStep1;

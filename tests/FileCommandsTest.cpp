@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "fileops/NotDuplicatesFile.h"
 #include "results/FileCommands.h"
 #include "results/LoadResults.h"
 #include "results/ResultTableModel.h"
@@ -740,6 +741,179 @@ private slots:
         QCOMPARE(bench.dialogs.deleteDialogs, 0);
         QCOMPARE(bench.prompter.questions.size(), 1);
         QVERIFY(!bench.commands.IsBusy());
+    }
+
+    // ---- Choosing what to keep ----
+
+    void ProtectedFilesSurviveSelectAllThenDeleteMoveAndReplace()
+    {
+        Bench bench;
+        const std::string kept = bench.tree.File("archive/p.jpg", Content('p'));
+        const std::string deep = bench.tree.File("archive/2019/q.jpg", Content('q'));
+        const std::string sibling = bench.tree.File("archivebc/p.jpg", Content('p'));  // not under archive/
+        const std::string camera = bench.tree.File("camera/p.jpg", Content('p'));
+        bench.tree.File("camera/q.jpg", Content('q'));
+        bench.host.protectedFolders = {bench.tree.Root() + "archive/"};
+        const std::vector<ScannedFile> before = {Scanned(kept), Scanned(deep)};
+        const auto selectAll = [&] {
+            bench.ScanAndLoad(bench.tree.Root());
+            bench.model.SelectAll();
+        };
+
+        selectAll();
+        bench.dialogs.deleteModes.push_back(DeleteMode::Recycle);
+        bench.commands.DeleteSelectedFiles();
+        QVERIFY(!Exists(sibling));
+        QVERIFY(!Exists(camera));
+        QCOMPARE(bench.prompter.informations.takeLast(),
+                 QStringLiteral("File successfully deleted!\n\n2 files lie in a protected folder and were left alone."));
+
+        bench.tree.File("camera/p.jpg", Content('p'));
+        selectAll();
+        bench.prompter.folders.push_back(QString::fromStdString(bench.tree.Folder("moved")));
+        bench.commands.MoveSelectedFiles();
+        QVERIFY(bench.prompter.informations.takeLast().endsWith("2 files lie in a protected folder and were left alone."));
+
+        bench.tree.File("camera/p.jpg", Content('p'));
+        selectAll();
+        bench.commands.ReplaceSelectedWithHardLinks();
+        QVERIFY(bench.prompter.informations.takeLast().contains("2 files lie in a protected folder and were left alone."));
+
+        bench.Load({{kept, 0}, {deep, 1}});
+        bench.Focus(kept);
+        bench.dialogs.deleteModes.push_back(DeleteMode::Permanent);
+        bench.commands.DeleteThisFile();
+        QCOMPARE(bench.prompter.informations.takeLast(),
+                 QStringLiteral("This file lies in a protected folder and was left alone."));
+        for (const ScannedFile& file : before) {
+            const ScannedFile now = Scanned(file.path);
+            QVERIFY(now.identity == file.identity && now.modifiedNs == file.modifiedNs && now.size == file.size);
+        }
+    }
+
+    void KeepOldestTrashRestoreAfterARestartThenLinkTheRest()
+    {
+        Bench bench;
+        const std::string archived = bench.tree.File("archive/p.jpg", Content('p'));
+        const std::string older = bench.tree.File("camera/p.jpg", Content('p'));
+        const std::string newer = bench.tree.File("camera/copy/p.jpg", Content('p'));
+        Touch(archived, 1'700'000'000);
+        Touch(older, 1'500'000'000);
+        Touch(newer, 1'600'000'000);
+        bench.host.protectedFolders = {bench.tree.Root() + "archive/"};
+        const ScannedFile archiveBefore = Scanned(archived);
+
+        // The archive is protected, so its file stays although another is the oldest.
+        bench.ScanAndLoad(bench.tree.Root());
+        bench.commands.SelectDuplicatesKeeping(KeepRule::Oldest);
+        QVERIFY(!bench.RowOf(archived).isChecked);
+        QVERIFY(bench.RowOf(older).isChecked && bench.RowOf(newer).isChecked);
+        bench.host.protectedFolders.clear();
+        bench.commands.SelectDuplicatesKeeping(KeepRule::Oldest);
+        QVERIFY(!bench.RowOf(older).isChecked && bench.RowOf(archived).isChecked);
+        bench.host.protectedFolders = {bench.tree.Root() + "archive/"};
+        bench.commands.SelectDuplicatesKeeping(KeepRule::Oldest);
+
+        bench.dialogs.deleteModes.push_back(DeleteMode::Recycle);
+        bench.commands.DeleteSelectedFiles();
+        QVERIFY(!Exists(older) && !Exists(newer));
+        QVERIFY(bench.RowOf(older).isManaged);
+
+        {
+            // A new window: the journal is read from the data folder.
+            ResultTableModel& model = bench.model;
+            FileCommands restarted{model, bench.prompter, bench.dialogs, bench.host, bench.runner};
+            restarted.RestoreLastDeletedFiles();
+        }
+        QCOMPARE(bench.prompter.informations.takeLast(), QStringLiteral("Files successfully restored!"));
+        QCOMPARE(ReadAll(older), Content('p'));
+        QCOMPARE(ReadAll(newer), Content('p'));
+        QVERIFY(!bench.RowOf(older).isManaged && !bench.RowOf(newer).isManaged);
+
+        bench.commands.SelectDuplicatesKeeping(KeepRule::Oldest);
+        bench.commands.ReplaceSelectedWithHardLinks();
+        QVERIFY(bench.prompter.informations.takeLast().startsWith("Files successfully replaced with hard links! Space won: "));
+        struct stat a {}, b {}, c {};
+        ::lstat(archived.c_str(), &a);
+        ::lstat(older.c_str(), &b);
+        ::lstat(newer.c_str(), &c);
+        QCOMPARE(b.st_ino, a.st_ino);  // the first unticked file of the group is the archive's
+        QCOMPARE(c.st_ino, a.st_ino);
+        QVERIFY(bench.RowOf(older).isManaged && bench.RowOf(newer).isManaged);
+        const ScannedFile archiveAfter = Scanned(archived);
+        QVERIFY(archiveAfter.identity == archiveBefore.identity && archiveAfter.modifiedNs == archiveBefore.modifiedNs);
+        QCOMPARE(ReadAll(archived), Content('p'));
+    }
+
+    void RestoreLeavesAFileWhosePathIsTakenInTheTrash()
+    {
+        Bench bench;
+        const std::string a = bench.tree.File("a/x.jpg", Content('x'));
+        const std::string b = bench.tree.File("b/x.jpg", Content('x'));
+        const std::string c = bench.tree.File("c/x.jpg", Content('x'));
+        bench.Load({{a, 0}, {b, 0}, {c, 0}});
+        bench.dialogs.deleteModes.push_back(DeleteMode::Recycle);
+        bench.commands.DeleteSelectedFiles();
+        bench.tree.File("b/x.jpg", Content('n'));
+        bench.commands.RestoreLastDeletedFiles();
+        QCOMPARE(bench.prompter.informations.takeLast(),
+                 QStringLiteral("Files successfully restored!\n\n1 file stays in the Trash because its path is taken again."));
+        QCOMPARE(ReadAll(b), Content('n'));
+        QVERIFY(bench.RowOf(b).isManaged && !bench.RowOf(c).isManaged);
+        ::unlink(b.c_str());
+        ::unlink(c.c_str());
+        bench.tree.File("c/x.jpg", Content('n'));
+        bench.commands.RestoreLastDeletedFiles();
+        QCOMPARE(bench.prompter.informations.takeLast(), QStringLiteral("Files successfully restored!"));
+        bench.commands.RestoreLastDeletedFiles();
+        QCOMPARE(bench.prompter.informations.takeLast(), QStringLiteral("There are no deleted files to restore."));
+    }
+
+    void LargestPictureAsksThePixelCountsOffTheWindowsThreadAndLocks()
+    {
+        Bench bench;
+        const std::string small = bench.tree.File("a/x.jpg", Content('x'));
+        const std::string large = bench.tree.File("b/x.jpg", Content('x'));
+        const std::string unreadable = bench.tree.File("c/x.jpg", Content('x'));
+        bench.Load({{small, 0}, {large, 0}, {unreadable, 0}});
+        std::vector<std::string> asked;
+        bench.commands.SetPixelCounter([&](const ScannedFile& file) -> uint64_t {
+            asked.push_back(file.path);
+            if (file.path == large) return 4000 * 3000;
+            return file.path == small ? 640 * 480 : 0;
+        });
+        bench.commands.SelectDuplicatesKeeping(KeepRule::LargestPicture);
+        QCOMPARE(asked.size(), std::size_t{3});
+        QVERIFY(!bench.RowOf(large).isChecked && bench.RowOf(small).isChecked && bench.RowOf(unreadable).isChecked);
+        QCOMPARE(bench.host.calls, QStringList({"Disable", "Enable", "Refresh"}));
+    }
+
+    void AMarkedGroupDoesNotComeBackInTheNextScan()
+    {
+        Bench bench;
+        bench.tree.File("photos/a1.jpg", Content('a'));
+        const std::string a2 = bench.tree.File("photos/a2.jpg", Content('a'));
+        const std::string b1 = bench.tree.File("photos/b1.jpg", std::string(4000, 'b'));
+        bench.tree.File("photos/b2.jpg", std::string(4000, 'b'));
+        bench.ScanAndLoad(bench.tree.Root());
+        QCOMPARE(bench.model.List().rows.size(), std::size_t{4});
+        bench.Focus(a2);
+        bench.commands.MarkGroupNotDuplicates();
+        QCOMPARE(bench.prompter.informations.takeLast(), QStringLiteral("This group will be left out of later scans."));
+
+        ScanSetup setup;
+        setup.lstFolders = {bench.tree.Root()};
+        setup.isCheckSubFolders = true;
+        setup.includeText = "*.JPG;";
+        setup.notDuplicates = ReadNotDuplicates(NotDuplicatesPath());
+        ScanParameters optionVariables;
+        ScanState state;
+        ScanControl control;
+        ScanObserver observer;
+        ScanClock clock;
+        RunScan(setup, optionVariables, state, control, observer, clock);
+        QCOMPARE(state.duplicates.size(), std::size_t{2});
+        QCOMPARE(state.duplicates.front().size, Scanned(b1).size);
     }
 };
 

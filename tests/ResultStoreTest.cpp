@@ -317,8 +317,8 @@ struct RuleCase {
     std::vector<RowSketch> rows;
     int64_t focusedRow;
     bool isEveryItemEnabledByA;
-    bool isOtherItemEnabledByB;   // the eleven items besides rename and delete
-    bool isRenameDeleteEnabledByB;
+    bool isOtherItemEnabledByB;   // the items besides the three for the focused file
+    bool isRenameDeleteEnabledByB;  // rename, delete and mark as not duplicates
 };
 
 class ManageMenuRulesTest : public ::testing::TestWithParam<RuleCase> {};
@@ -335,7 +335,8 @@ TEST_P(ManageMenuRulesTest, EnabledItems)
     const ManageItemsEnabled b = ListMouseRule(list);
     for (std::size_t i = 0; i < kManageItemCount; ++i) {
         const auto item = static_cast<ManageItem>(i);
-        const bool isPerFile = item == ManageItem::mnuRenameFile || item == ManageItem::mnuDeleteFile;
+        const bool isPerFile = item == ManageItem::mnuRenameFile || item == ManageItem::mnuDeleteFile ||
+                               item == ManageItem::mnuMarkNotDuplicates;
         EXPECT_EQ(b[item], isPerFile ? c.isRenameDeleteEnabledByB : c.isOtherItemEnabledByB) << i;
     }
 }

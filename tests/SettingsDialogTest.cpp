@@ -5,8 +5,10 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QtTest>
+#include <cstdlib>
 #include <fstream>
 
+#include "fileops/NotDuplicatesFile.h"
 #include "scan/ScanOptions.h"
 #include "cache/ContentStore.h"
 #include "setup/LoadSettings.h"
@@ -105,6 +107,25 @@ private slots:
         QCOMPARE(slider->maximum(), 900000);
         QCOMPARE(s.Child<QRadioButton>("optModerate")->toolTip(), QStringLiteral("Moderate"));
         QVERIFY(slider->accessibleDescription().contains(QLocale().toString(50000)));
+    }
+
+    void forgetMakesTheMarkedGroupsComeBack()
+    {
+        tallowmere::testing::TempTree data;
+        const char* old = std::getenv("XDG_DATA_HOME");
+        const std::string saved = old ? old : "";
+        ::setenv("XDG_DATA_HOME", data.Root().c_str(), 1);
+        const std::string path = tallowmere::NotDuplicatesPath();
+        QCOMPARE(tallowmere::AddNotDuplicates(path, {{1, 2, 3, 4}, {1, 5, 3, 4}}), 0);
+        Settings s;
+        auto* forget = s.Child<QPushButton>("cmdForgetNotDuplicates");
+        QCOMPARE(forget->text(), QStringLiteral("Forget Groups Marked as Not Duplicates"));
+        QVERIFY(QFontMetrics(forget->font()).horizontalAdvance(forget->text()) <= forget->width());
+        QTest::mouseClick(forget, Qt::LeftButton);
+        QVERIFY(tallowmere::ReadNotDuplicates(path).empty());
+        QVERIFY(!forget->isEnabled());
+        if (old) ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
+        else ::unsetenv("XDG_DATA_HOME");
     }
 
     void firstStartKeepsTheDesignValues()

@@ -348,9 +348,56 @@ private slots:
         auto* menu = p.Child<QMenu>("mnuFolders");
         QVERIFY(menu->isVisible());
         QStringList captions;
-        for (QAction* action : menu->actions()) captions << action->text();
-        QCOMPARE(captions, (QStringList{"Add Folder", "Remove Folder", "Clear List"}));
+        for (QAction* action : menu->actions()) {
+            if (action->isVisible() && !action->isSeparator()) captions << action->text();
+        }
+        QCOMPARE(captions, (QStringList{"Add Folder", "Remove Folder", "Clear List", "Protect This Folder"}));
         menu->hide();
+    }
+
+    void aProtectedFolderShowsALockIsSavedAndReadBack()
+    {
+        std::string settingsFolder;
+        {
+            Panel p;
+            p.Pick(QStringLiteral("/a/b"));
+            p.Pick(QStringLiteral("/a/bc"));
+            p.Click("cmdAddFolder");
+            p.Click("cmdAddFolder");
+            auto* list = p.Child<QListWidget>("lstFolders");
+            list->setCurrentRow(0);
+            auto* menu = p.Child<QMenu>("mnuFolders");
+            emit menu->aboutToShow();
+            QVERIFY(p.Child<QAction>("mnuProtectFolder")->isVisible());
+            QVERIFY(!p.Child<QAction>("mnuReleaseFolder")->isVisible());
+            p.Child<QAction>("mnuProtectFolder")->trigger();
+
+            QCOMPARE(list->item(0)->data(Qt::AccessibleTextRole).toString(), QStringLiteral("/a/b/ (protected)"));
+            QVERIFY(!list->item(0)->icon().isNull());
+            QVERIFY(list->item(1)->icon().isNull());
+            QCOMPARE(p.panel.ProtectedFolders(), Strings({"/a/b/"}));
+            QCOMPARE(tallowmere::LoadIni(p.tree.Root(), "Protected", "Folders"), "/a/b/");
+            emit menu->aboutToShow();
+            QVERIFY(!p.Child<QAction>("mnuProtectFolder")->isVisible());
+            QVERIFY(p.Child<QAction>("mnuReleaseFolder")->isVisible());
+
+            // Another start reads the list; a folder added later shows its lock too.
+            Step1Panel again(p.images, p.prompter, p.tree.Root());
+            again.LoadProtectedFolders();
+            QCOMPARE(again.ProtectedFolders(), Strings({"/a/b/"}));
+
+            p.Child<QAction>("mnuReleaseFolder")->trigger();
+            QVERIFY(list->item(0)->icon().isNull());
+            QVERIFY(!list->item(0)->data(Qt::AccessibleTextRole).isValid());
+            QCOMPARE(tallowmere::LoadIni(p.tree.Root(), "Protected", "Folders"), "");
+        }
+        // Without the key, what the panel holds stays.
+        Panel p;
+        tallowmere::SaveIni(p.tree.Root(), "Protected", "Folders", "/x/;/y/");
+        p.panel.LoadProtectedFolders();
+        ::unlink((p.tree.Root() + "settings.ini").c_str());
+        p.panel.LoadProtectedFolders();
+        QCOMPARE(p.panel.ProtectedFolders(), Strings({"/x/", "/y/"}));
     }
 
     void listsSitFlatAfterRemoveListBorders()

@@ -25,18 +25,6 @@ namespace {
 // No viewer needs a bigger preview; it also bounds what the helper sends back.
 constexpr int kLargestTarget = 8192;
 
-std::vector<std::string> ToCommand(const QStringList& command)
-{
-    std::vector<std::string> parts;
-    for (const QString& part : command) parts.push_back(QFile::encodeName(part).toStdString());
-    return parts;
-}
-
-QStringList DefaultHelperCommand()
-{
-    return {QCoreApplication::applicationDirPath() + QStringLiteral("/" TALLOWMERE_HELPER_DIR "/tallowmere-decode")};
-}
-
 std::string ReadHead(int fd)
 {
     std::string head(kPhotoKindHeadBytes, '\0');
@@ -57,6 +45,18 @@ PreviewPicture FromDecoded(const DecodedPicture& decoded)
 }
 
 }  // namespace
+
+QStringList DefaultHelperCommand()
+{
+    return {QCoreApplication::applicationDirPath() + QStringLiteral("/" TALLOWMERE_HELPER_DIR "/tallowmere-decode")};
+}
+
+std::vector<std::string> ToCommand(const QStringList& command)
+{
+    std::vector<std::string> parts;
+    for (const QString& part : command) parts.push_back(QFile::encodeName(part).toStdString());
+    return parts;
+}
 
 PreviewLoader::PreviewLoader(QObject* parent) : PreviewLoader(DefaultHelperCommand(), parent) {}
 

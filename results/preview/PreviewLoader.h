@@ -14,6 +14,8 @@
 #include <cstddef>
 #include <QString>
 #include <QStringList>
+#include <string>
+#include <vector>
 
 #include <atomic>
 #include <chrono>
@@ -27,6 +29,10 @@
 namespace tallowmere {
 
 class DecodeHelperProcess;
+
+// tallowmere-decode in the helper folder beside the program, and the same command as bytes.
+QStringList DefaultHelperCommand();
+std::vector<std::string> ToCommand(const QStringList& command);
 struct PreviewPicture;
 
 class PreviewLoader : public QObject {

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <deque>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "results/FileCommandDialogs.h"
@@ -48,6 +49,7 @@ public:
     QStringList calls;
     QStringList statusMessages;
     std::vector<double> progress;
+    std::vector<std::string> protectedFolders;
 
     QWidget* DialogParent() override { return nullptr; }
     void DisableStep3Commands() override { calls << QStringLiteral("Disable"); }
@@ -57,6 +59,7 @@ public:
     void ShowBusyPicture(const QString& pictureName) override { calls << QStringLiteral("Busy ") + pictureName; }
     void SetProgress(double percent) override { progress.push_back(percent); }
     void HideBusyPicture() override { calls << QStringLiteral("Hide"); }
+    std::vector<std::string> ProtectedFolders() override { return protectedFolders; }
 };
 
 }  // namespace tallowmere::testing
