@@ -19,6 +19,7 @@ struct ScanOptions {
     bool chkZeroByteFiles = false;
     bool chkHiddenFiles = false;
     bool chkReadOnlyFiles = false;
+    MatchMode matchMode = MatchMode::Exact;  // the "Identical files" / "Same picture" buttons
 };
 
 // The comparison depths the dialog offers; the value is accuracy, in bytes.

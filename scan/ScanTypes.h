@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "scan/MatchMode.h"
+
 namespace tallowmere {
 
 // The options of one scan, copied when it starts and never changed while it runs.
@@ -18,6 +20,7 @@ struct ScanParameters {
     bool isSearchReadOnly = false;
     bool isCheckSubFolders = false;
     std::string filePattern;     // "*.BMP;*.GIF" (no trailing ';')
+    MatchMode matchMode = MatchMode::Exact;
 };
 
 // A folder of the walk; every entry ends with '/'.
@@ -45,6 +48,10 @@ struct FileEntry {
     FileIdentity identity{};     // as the walk saw it
 };
 
+// How the files of a duplicate group agree: byte for byte, or only in their picture data (their
+// metadata differs). Every file of a group carries its group's value.
+enum class GroupMatch { Identical, SamePicture };
+
 // One file of a duplicate group; groups are numbered from 0 in the order their anchors are met.
 struct DuplicateEntry {
     std::string path;
@@ -53,6 +60,7 @@ struct DuplicateEntry {
     int64_t modifiedNs = 0;     // as in FileEntry
     uint32_t rootLength = 0;  // as in FileEntry: no link is followed below the root
     FileIdentity identity{};     // as in FileEntry
+    GroupMatch match = GroupMatch::Identical;
 };
 
 // The stop request and the abort flag of a running scan. isStopRequested may be set from a

@@ -39,6 +39,11 @@ void SetChosen(QRadioButton* option, bool isChosen)
 std::string TrueFalse(bool value) { return value ? "True" : "False"; }
 std::string OneZero(bool value) { return value ? "1" : "0"; }
 
+// The group that chooses what counts as a duplicate sits below the options; the buttons move down.
+constexpr int kMatchTop = 4215;
+constexpr int kMatchHeight = 735;
+constexpr int kBelowMatch = kMatchHeight + 120;
+
 }  // namespace
 
 frmSettings::frmSettings(std::string settingsFolder, ScanParameters& optionVariables, QWidget* parent)
@@ -47,7 +52,7 @@ frmSettings::frmSettings(std::string settingsFolder, ScanParameters& optionVaria
 {
     setObjectName(QStringLiteral("frmSettings"));
     setWindowTitle(QStringLiteral("Settings"));
-    setFixedSize(TwipsToPixels(6375), TwipsToPixels(4710));
+    setFixedSize(TwipsToPixels(6375), TwipsToPixels(4710 + kBelowMatch));
     CreateControls();
     SetOptions(ScanOptions{});
 }
@@ -90,14 +95,26 @@ void frmSettings::CreateControls()
     chkReadOnlyFiles = Make<QCheckBox>(fraSearch, QStringLiteral("chkReadOnlyFiles"),
                                        QStringLiteral("Search read-only files"), TwipsRect(360, 1560, 3135, 255));
 
-    auto* cmdOK = Make<QPushButton>(this, QStringLiteral("cmdOK"), QStringLiteral("OK"), TwipsRect(3240, 4220, 1455, 375));
+    auto* cmdOK = Make<QPushButton>(this, QStringLiteral("cmdOK"), QStringLiteral("OK"), TwipsRect(3240, 4220 + kBelowMatch, 1455, 375));
     auto* cmdCancel =
-        Make<QPushButton>(this, QStringLiteral("cmdCancel"), QStringLiteral("Cancel"), TwipsRect(4800, 4220, 1455, 375));
+        Make<QPushButton>(this, QStringLiteral("cmdCancel"), QStringLiteral("Cancel"), TwipsRect(4800, 4220 + kBelowMatch, 1455, 375));
+    CreateMatchChoice();
     cmdOK->setToolTip(QStringLiteral("OK"));
     cmdCancel->setToolTip(QStringLiteral("Cancel"));
     cmdOK->setDefault(true);
     connect(cmdOK, &QPushButton::clicked, this, &frmSettings::ConfirmSettings);
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void frmSettings::CreateMatchChoice()
+{
+    auto* fraMatch = Make<QGroupBox>(this, QStringLiteral("fraMatch"), QStringLiteral("Duplicates are"),
+                                     TwipsRect(120, kMatchTop, 6135, kMatchHeight));
+    optIdenticalFiles = Make<QRadioButton>(fraMatch, QStringLiteral("optIdenticalFiles"), QStringLiteral("Identical files"),
+                                           TwipsRect(360, 360, 1935, 255));
+    optSamePicture = Make<QRadioButton>(fraMatch, QStringLiteral("optSamePicture"),
+                                        QStringLiteral("Same picture, metadata may differ"), TwipsRect(2400, 360, 3495, 255));
+    for (QRadioButton* option : {optIdenticalFiles, optSamePicture}) option->setToolTip(option->text());
 }
 
 void frmSettings::ShowSliderValue(int value)
@@ -119,6 +136,7 @@ ScanOptions frmSettings::Options() const
     options.chkZeroByteFiles = chkZeroByteFiles->isChecked();
     options.chkHiddenFiles = chkHiddenFiles->isChecked();
     options.chkReadOnlyFiles = chkReadOnlyFiles->isChecked();
+    options.matchMode = optSamePicture->isChecked() ? MatchMode::Picture : MatchMode::Exact;
     return options;
 }
 
@@ -133,6 +151,8 @@ void frmSettings::SetOptions(const ScanOptions& options)
     chkZeroByteFiles->setChecked(options.chkZeroByteFiles);
     chkHiddenFiles->setChecked(options.chkHiddenFiles);
     chkReadOnlyFiles->setChecked(options.chkReadOnlyFiles);
+    SetChosen(optIdenticalFiles, options.matchMode == MatchMode::Exact);
+    SetChosen(optSamePicture, options.matchMode == MatchMode::Picture);
 }
 
 void frmSettings::ConfirmSettings()
@@ -149,6 +169,7 @@ void frmSettings::ConfirmSettings()
     save("chkZeroByteFiles", OneZero(options.chkZeroByteFiles));
     save("chkHiddenFiles", OneZero(options.chkHiddenFiles));
     save("chkReadOnlyFiles", OneZero(options.chkReadOnlyFiles));
+    SaveIni(settingsFolder_, "Match", "Mode", std::string(MatchModeName(options.matchMode)));
     accept();
 }
 

@@ -28,6 +28,7 @@ public:
 
 private:
     void CreateControls();
+    void CreateMatchChoice();
     void ShowSliderValue(int value);
 
     std::string settingsFolder_;
@@ -41,6 +42,8 @@ private:
     QCheckBox* chkZeroByteFiles = nullptr;
     QCheckBox* chkHiddenFiles = nullptr;
     QCheckBox* chkReadOnlyFiles = nullptr;
+    QRadioButton* optIdenticalFiles = nullptr;
+    QRadioButton* optSamePicture = nullptr;
 };
 
 }  // namespace tallowmere

@@ -24,7 +24,11 @@
 namespace tallowmere {
 namespace {
 
+using testing::JpegSegment;
 using testing::MakeExifBlock;
+using testing::PngChunk;
+using testing::WithJpegSegments;
+using testing::WithPngChunks;
 
 // A file in memory only, read through its descriptor as the scan reads a photo.
 UniqueFd MemoryFile(const std::string& bytes)
@@ -72,20 +76,6 @@ std::string LittleEndian32(uint32_t v)
     return {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
 }
 
-std::string JpegSegment(uint8_t marker, const std::string& body)
-{
-    const auto length = static_cast<uint16_t>(body.size() + 2);
-    return std::string{'\xFF', static_cast<char>(marker), static_cast<char>(length >> 8), static_cast<char>(length & 0xFF)} + body;
-}
-
-// A JPEG with the segments put after its JFIF header (or its start marker when it has none).
-std::string WithJpegSegments(const std::string& jpeg, const std::string& segments)
-{
-    std::size_t at = 2;
-    if (jpeg.compare(2, 2, "\xFF\xE0") == 0) at += 2 + (static_cast<unsigned char>(jpeg[4]) << 8 | static_cast<unsigned char>(jpeg[5]));
-    return jpeg.substr(0, at) + segments + jpeg.substr(at);
-}
-
 std::string Xmp(const std::string& rating)
 {
     return std::string("http://ns.adobe.com/xap/1.0/\0", 29) +
@@ -102,23 +92,6 @@ std::string JpegWithMetadata(const std::string& jpeg, const testing::ExifSpec& e
     const std::string exifBody = std::string("Exif\0\0", 6) + MakeExifBlock(exif);
     return WithJpegSegments(jpeg, JpegSegment(0xE1, exifBody) + JpegSegment(0xE1, Xmp(rating)) +
                                       JpegSegment(0xFE, "rated " + rating));
-}
-
-std::string PngChunk(const std::string& type, const std::string& data)
-{
-    const std::string typed = type + data;
-    uint32_t crc = 0xFFFFFFFF;
-    for (const char c : typed) {
-        crc ^= static_cast<uint8_t>(c);
-        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
-    }
-    return BigEndian32(static_cast<uint32_t>(data.size())) + typed + BigEndian32(~crc);
-}
-
-std::string WithPngChunks(const std::string& png, const std::string& chunks)
-{
-    constexpr std::size_t kAfterHeader = 8 + 8 + 13 + 4;
-    return png.substr(0, kAfterHeader) + chunks + png.substr(kAfterHeader);
 }
 
 std::string GifExtension(uint8_t label, const std::string& first, const std::string& data)
