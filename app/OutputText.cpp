@@ -57,4 +57,9 @@ std::string JsonString(const std::string& text)
     return out + "\"";
 }
 
+std::string JsonGroupMatch(GroupMatch match)
+{
+    return JsonString(match == GroupMatch::SamePicture ? "same picture" : "identical");
+}
+
 }  // namespace tallowmere

@@ -91,6 +91,14 @@ std::optional<ScanCommand> ParseScanCommand(const std::vector<std::string>& argu
                 error = "--accuracy must be low, moderate or high";
                 return std::nullopt;
             }
+        } else if (argument == "--match") {
+            if (!value(text)) return std::nullopt;
+            const std::optional<MatchMode> mode = MatchModeFromName(text);
+            if (!mode) {
+                error = "--match must be exact or picture";
+                return std::nullopt;
+            }
+            setup.options.matchMode = *mode;
         } else if (argument == "--max-results") {
             if (!value(text)) return std::nullopt;
             if (!ParseCount(text, setup.options.sldMaxResults)) {
@@ -126,6 +134,8 @@ std::string ScanUsage()
            "  --no-subfolders      search only the named folders, not their sub-folders\n"
            "  --formats PATTERNS   file patterns, e.g. \"*.JPG;*.PNG;\" (default: the 26 default formats)\n"
            "  --accuracy LEVEL     low, moderate or high (default high)\n"
+           "  --match KIND         exact: identical files; picture: the same picture, metadata may\n"
+           "                       differ (default exact)\n"
            "  --max-results N      stop collecting after N files (default 0: no limit)\n"
            "  --zero-byte          empty files are duplicates of each other\n"
            "  --hidden             include hidden files and folders\n"

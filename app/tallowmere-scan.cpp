@@ -138,7 +138,9 @@ void PrintJson(const ScanState& state, const std::vector<std::size_t>& order, co
             if (current >= 0) out << "]},";
             current = e.group;
             out << "\n  {\"group\": " << e.group << ", \"size\": " << e.size
-                << ", \"size_text\": " << JsonString(FormatSize(static_cast<int64_t>(e.size))) << ", \"files\": [";
+                << ", \"size_text\": " << JsonString(FormatSize(static_cast<int64_t>(e.size)))
+                << ", \"match\": " << JsonGroupMatch(e.match)
+                << ", \"files\": [";
         } else {
             out << ", ";
         }

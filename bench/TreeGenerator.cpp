@@ -1,4 +1,5 @@
 #include "bench/TreeGenerator.h"
+#include "bench/MetadataPhotos.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -458,6 +459,7 @@ std::optional<TreeKind> ParseTreeKind(const std::string& text)
     if (text == "small") return TreeKind::Small;
     if (text == "large") return TreeKind::Large;
     if (text == "mixed") return TreeKind::Mixed;
+    if (text == "photos") return TreeKind::Photos;
     return std::nullopt;
 }
 
@@ -467,6 +469,7 @@ std::string TreeKindName(TreeKind kind)
     case TreeKind::Small: return "small";
     case TreeKind::Large: return "large";
     case TreeKind::Mixed: return "mixed";
+    case TreeKind::Photos: return "photos";
     }
     return "?";
 }
@@ -481,6 +484,7 @@ std::filesystem::path TruthPathFor(const TreeOptions& options)
 
 TreeSummary GenerateTree(const TreeOptions& options)
 {
+    if (options.kind == TreeKind::Photos) return GenerateMetadataPhotoTree(options);
     if (std::filesystem::exists(options.outDir) && !std::filesystem::is_empty(options.outDir)) {
         throw std::runtime_error(options.outDir.string() + " exists and is not empty");
     }

@@ -9,8 +9,9 @@
 
 namespace tallowmere::bench {
 
-// small: 1-64 KB photos, most sizes shared; large: 0.2-6 MB photos; mixed: mostly small, some large.
-enum class TreeKind { Small, Large, Mixed };
+// small: 1-64 KB photos, most sizes shared; large: 0.2-6 MB photos; mixed: mostly small, some large;
+// photos: real JPEG, PNG and HEIC files with EXIF and XMP, and copies whose metadata differs.
+enum class TreeKind { Small, Large, Mixed, Photos };
 
 std::optional<TreeKind> ParseTreeKind(const std::string& text);
 std::string TreeKindName(TreeKind kind);

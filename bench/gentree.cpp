@@ -13,7 +13,7 @@ namespace {
 using tallowmere::bench::TreeOptions;
 
 constexpr const char* kUsage =
-    "usage: tallowmere-gentree [--seed N] [--kind small|large|mixed] [--files COUNT] [--truth FILE] OUT_DIR\n";
+    "usage: tallowmere-gentree [--seed N] [--kind small|large|mixed|photos] [--files COUNT] [--truth FILE] OUT_DIR\n";
 
 int Usage(const std::string& problem)
 {

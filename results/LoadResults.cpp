@@ -20,6 +20,7 @@ ResultRow MakeRow(const DuplicateEntry& entry, char decimalSeparator)
     row.modifiedNs = entry.modifiedNs;
     row.rootLength = entry.rootLength;
     row.identity = entry.identity;
+    row.match = entry.match;
     row.visibleBand = GroupRowColour(entry.group);
     row.dataBand = row.visibleBand;
     return row;

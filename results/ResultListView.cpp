@@ -64,7 +64,7 @@ void ResultListView::SetupResultColumns()
     for (int column = 0; column < kResultColumnCount; ++column) {
         const int width = kResultColumns[static_cast<std::size_t>(column)].width;
         columns->resizeSection(column, width);
-        setColumnHidden(column, width == 0);
+        setColumnHidden(column, width == 0 || column == static_cast<int>(ResultColumn::Match));
     }
     columns->resizeSection(static_cast<int>(ResultColumn::Size), SizeColumnWidth());
 }
@@ -83,7 +83,19 @@ void ResultListView::SetPathColumnWidth(int pixels)
     // The pixels the Size column needs beyond its design width come out of the Path column.
     const int sizeExtra =
         columnWidth(static_cast<int>(ResultColumn::Size)) - kResultColumns[static_cast<std::size_t>(ResultColumn::Size)].width;
-    horizontalHeader()->resizeSection(static_cast<int>(ResultColumn::Path), std::max(pixels - sizeExtra, 0));
+    pathPixels_ = pixels;
+    const int matchWidth = isColumnHidden(static_cast<int>(ResultColumn::Match)) ? 0 : columnWidth(static_cast<int>(ResultColumn::Match));
+    horizontalHeader()->resizeSection(static_cast<int>(ResultColumn::Path), std::max(pixels - sizeExtra - matchWidth, 0));
+}
+
+void ResultListView::ShowMatchColumn(bool isShown)
+{
+    const int match = static_cast<int>(ResultColumn::Match);
+    if (isColumnHidden(match) != isShown) return;
+    setColumnHidden(match, !isShown);
+    const int designPath = kResultColumns[static_cast<std::size_t>(ResultColumn::Path)].width;
+    SetPathColumnWidth(pathPixels_ >= 0 ? pathPixels_ : designPath + columnWidth(static_cast<int>(ResultColumn::Size)) -
+                                                            kResultColumns[static_cast<std::size_t>(ResultColumn::Size)].width);
 }
 
 int ResultListView::FocusedRow() const

@@ -15,10 +15,14 @@ class ResultListView : public QTableView {
 public:
     ResultListView(ResultTableModel& model, QWidget* parent);
 
-    // SetupResultColumns: captions and widths of the eight columns, once at start-up.
+    // SetupResultColumns: captions and widths of the columns, once at start-up.
     void SetupResultColumns();
-    // The Path column takes the pixels given, less what the Size column needs beyond its design width.
+    // The Path column takes the pixels given, less what the Size column needs beyond its design width
+    // and, when shown, the Match column's width.
     void SetPathColumnWidth(int pixels);
+    // Shows the Match column (after a scan for the same picture) or hides it (a byte scan, where every
+    // group is identical); the Path column gives up or takes back its width.
+    void ShowMatchColumn(bool isShown);
     // Wide enough for the longest size text in the list's font.
     int SizeColumnWidth() const;
     // The focused row's position; negative for none.
@@ -43,6 +47,9 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    int pathPixels_ = -1;  // as last given to SetPathColumnWidth; negative: the design width
 };
 
 }  // namespace tallowmere

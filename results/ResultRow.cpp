@@ -23,6 +23,7 @@ std::string CellText(const ResultRow& row, ResultColumn column)
     case ResultColumn::SizeByte: return std::to_string(row.size);
     case ResultColumn::FullPath: return row.fullPath;
     case ResultColumn::Managed: return row.isManaged ? "Yes" : "No";
+    case ResultColumn::Match: return row.match == GroupMatch::SamePicture ? "Same picture" : "Identical";
     }
     return std::string();
 }

@@ -14,7 +14,8 @@
 
 namespace tallowmere {
 
-// The columns by position. "SizeByte", "Full Path" and "Managed" carry data and are not shown.
+// The columns by position. "SizeByte", "Full Path" and "Managed" carry data and are not shown;
+// "Match" is shown after "Size" when the scan looked for the same picture.
 enum class ResultColumn : int {
     Check = 0,
     FileName = 1,
@@ -24,8 +25,9 @@ enum class ResultColumn : int {
     SizeByte = 5,
     FullPath = 6,
     Managed = 7,
+    Match = 8,
 };
-inline constexpr int kResultColumnCount = 8;
+inline constexpr int kResultColumnCount = 9;
 
 struct ResultColumnInfo {
     const char* caption;
@@ -40,6 +42,7 @@ inline constexpr std::array<ResultColumnInfo, kResultColumnCount> kResultColumns
     {"SizeByte", 0},
     {"Full Path", 0},
     {"Managed", 0},
+    {"Match", 90},
 }};
 
 // The two group bands: "white" for even group numbers, "blue" for odd ones.
@@ -66,6 +69,7 @@ struct ResultRow {
     int64_t modifiedNs = 0;     // modification time the scan saw, ns since the epoch; 0 if unknown
     uint32_t rootLength = 0;  // leading bytes of the path that name its search root: no link below
     FileIdentity identity{};     // device and inode the scan saw; unknown when not recorded
+    GroupMatch match = GroupMatch::Identical;  // "Match": whether the group's bytes are identical
     std::size_t nameStart = 0;   // where the file name starts in fullPath (past the last '/')
     BandColour visibleBand = BandColour::White;  // cells 0 to 4; ClearResolved repaints them
     BandColour dataBand = BandColour::White;     // cells 5 to 7; keep the colour of the load
@@ -78,19 +82,23 @@ struct ResultRow {
     bool IsSelected() const { return isChecked && !isManaged; }
     BandColour Band(ResultColumn column) const
     {
-        return static_cast<int>(column) <= static_cast<int>(ResultColumn::Size) ? visibleBand : dataBand;
+        const bool isVisible = static_cast<int>(column) <= static_cast<int>(ResultColumn::Size) || column == ResultColumn::Match;
+        return isVisible ? visibleBand : dataBand;
     }
 };
 
-// The text of one cell: "" for the check cell, the decimal group and byte count, "Yes" / "No".
+// The text of one cell: "" for the check cell, the decimal group and byte count, "Yes" / "No",
+// "Identical" / "Same picture".
 std::string CellText(const ResultRow& row, ResultColumn column);
 
 // The results list: its rows in display order, the focused row (negative: none) and the accuracy
-// of the scan that found them, at which a file touched since is compared again (0: unknown).
+// of the scan that found them, at which a file touched since is compared again (0: unknown), and
+// what that scan counted as a duplicate.
 struct ResultList {
     std::vector<ResultRow> rows;
     int64_t focusedRow = -1;
     int accuracy = 0;
+    MatchMode matchMode = MatchMode::Exact;
 
     bool HasFocusedRow() const { return focusedRow >= 0 && static_cast<uint64_t>(focusedRow) < rows.size(); }
 };

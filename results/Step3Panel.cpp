@@ -221,8 +221,8 @@ void Step3Panel::LoadResults(const std::vector<DuplicateEntry>& duplicates, cons
     ShowBusy(imgCreatingList);
     emit messageChanged(QStringLiteral("Creating list. Please wait..."));
 
-    auto build = [&duplicates, accuracy = parameters.accuracy, separator = decimalSeparator_,
-                        this](JobContext& context) {
+    auto build = [&duplicates, accuracy = parameters.accuracy, matchMode = parameters.matchMode,
+                  separator = decimalSeparator_, this](JobContext& context) {
         const LoadProgress progress = [&context, this](int percent) {
             context.Report([this, percent] { SetLoadProgress(percent); });
         };
@@ -230,6 +230,7 @@ void Step3Panel::LoadResults(const std::vector<DuplicateEntry>& duplicates, cons
         try {
             ResultList list = BuildResultList(duplicates, separator, progress);
             list.accuracy = accuracy;
+            list.matchMode = matchMode;
             return list;
         } catch (const std::exception&) {
             return ResultList();
@@ -243,6 +244,7 @@ void Step3Panel::LoadResults(const std::vector<DuplicateEntry>& duplicates, cons
 
 void Step3Panel::ShowLoadedList(ResultList list)
 {
+    rptDuplicate->ShowMatchColumn(list.matchMode != MatchMode::Exact);
     model_->Load(std::move(list));
     SyncFocusedRow();
     SetLoadProgress(100);

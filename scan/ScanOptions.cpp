@@ -28,6 +28,7 @@ void ReadScanOptions(const ScanOptions& dialog, ScanParameters& optionVariables)
     optionVariables.isSearchZeroByte = dialog.chkZeroByteFiles;
     optionVariables.isSearchHidden = dialog.chkHiddenFiles;
     optionVariables.isSearchReadOnly = dialog.chkReadOnlyFiles;
+    optionVariables.matchMode = dialog.matchMode;
 }
 
 ScanParameters PrepareScanParameters(const ScanOptions& dialog, ScanParameters& optionVariables,
@@ -43,6 +44,7 @@ ScanParameters PrepareScanParameters(const ScanOptions& dialog, ScanParameters& 
     parameters.isSearchHidden = optionVariables.isSearchHidden;
     parameters.isSearchReadOnly = optionVariables.isSearchReadOnly;
     parameters.isCheckSubFolders = isCheckSubFolders;
+    parameters.matchMode = optionVariables.matchMode;
     // The include text ends with the ';' of its last pattern. Only that ';' is dropped: a
     // hand-edited text without it ("*.JPG;*.PNG") keeps its last pattern whole.
     parameters.filePattern = includeText;

@@ -20,6 +20,7 @@ struct ScanOptions {
     bool chkHiddenFiles = false;
     bool chkReadOnlyFiles = false;
     bool chkRemember = true;  // keep what scans read, so that a rescan reads only changed files
+    MatchMode matchMode = MatchMode::Exact;  // the "Identical files" / "Same picture" buttons
 };
 
 // The comparison depths the dialog offers; the value is accuracy, in bytes.

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "scan/MatchMode.h"
+
 namespace tallowmere {
 
 class ContentMemory;
@@ -22,6 +24,7 @@ struct ScanParameters {
     bool isCheckSubFolders = false;
     std::string filePattern;     // "*.BMP;*.GIF" (no trailing ';')
     std::shared_ptr<ContentMemory> memory;  // what earlier scans read; null: nothing is remembered
+    MatchMode matchMode = MatchMode::Exact;
 };
 
 // A folder of the walk; every entry ends with '/'.
@@ -50,6 +53,10 @@ struct FileEntry {
     int64_t changedNs = 0;       // status-change time (ctime), as modifiedNs: any write or touch moves it
 };
 
+// How the files of a duplicate group agree: byte for byte, or only in their picture data (their
+// metadata differs). Every file of a group carries its group's value.
+enum class GroupMatch { Identical, SamePicture };
+
 // One file of a duplicate group; groups are numbered from 0 in the order their anchors are met.
 struct DuplicateEntry {
     std::string path;
@@ -58,6 +65,7 @@ struct DuplicateEntry {
     int64_t modifiedNs = 0;     // as in FileEntry
     uint32_t rootLength = 0;  // as in FileEntry: no link is followed below the root
     FileIdentity identity{};     // as in FileEntry
+    GroupMatch match = GroupMatch::Identical;
 };
 
 // The stop request and the abort flag of a running scan. isStopRequested may be set from a

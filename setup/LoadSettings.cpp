@@ -50,6 +50,8 @@ void LoadSettings(frmSettings& settings, Step1Panel& step1, const std::string& s
     options.chkHiddenFiles = hidden == "1";
     options.chkReadOnlyFiles = readOnly == "1";
     options.chkRemember = settings.Options().chkRemember;
+    // A file written before the choice existed has no [Match]: its scans stay byte comparisons.
+    options.matchMode = MatchModeFromName(LoadIni(settingsFolder, "Match", "Mode")).value_or(MatchMode::Exact);
     settings.SetOptions(options);
 
     ReadScanOptions(settings.Options(), optionVariables);

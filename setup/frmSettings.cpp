@@ -45,6 +45,11 @@ constexpr int kCacheFrameHeight = 720;
 std::string TrueFalse(bool value) { return value ? "True" : "False"; }
 std::string OneZero(bool value) { return value ? "1" : "0"; }
 
+// The group that chooses what counts as a duplicate sits below the options; the buttons move down.
+constexpr int kMatchTop = 4215;
+constexpr int kMatchHeight = 735;
+constexpr int kBelowMatch = kMatchHeight + 120;
+
 }  // namespace
 
 frmSettings::frmSettings(std::string settingsFolder, ScanParameters& optionVariables, QWidget* parent)
@@ -53,8 +58,9 @@ frmSettings::frmSettings(std::string settingsFolder, ScanParameters& optionVaria
 {
     setObjectName(QStringLiteral("frmSettings"));
     setWindowTitle(QStringLiteral("Settings"));
-    // The memory of what scans read has a frame of its own below the options; OK and Cancel move down.
-    setFixedSize(TwipsToPixels(6375), TwipsToPixels(4710 + kCacheFrameHeight));
+    // Below the options: what counts as a duplicate, then the memory of what scans read; OK and
+    // Cancel move down.
+    setFixedSize(TwipsToPixels(6375), TwipsToPixels(4710 + kBelowMatch + kCacheFrameHeight));
     CreateControls();
     CreateForgetNotDuplicates();
     SetOptions(ScanOptions{});
@@ -100,17 +106,18 @@ void frmSettings::CreateControls()
 
     auto* fraCache = new QGroupBox(this);
     fraCache->setObjectName(QStringLiteral("fraCache"));
-    fraCache->setGeometry(TwipsRect(120, 4140, 6135, 615));
+    fraCache->setGeometry(TwipsRect(120, 4140 + kBelowMatch, 6135, 615));
     chkRemember = Make<QCheckBox>(fraCache, QStringLiteral("chkRemember"),
                                   QStringLiteral("Remember what was read between scans"), TwipsRect(240, 180, 4200, 255));
     auto* cmdForget =
         Make<QPushButton>(fraCache, QStringLiteral("cmdForget"), QStringLiteral("Forget"), TwipsRect(4560, 120, 1455, 375));
     connect(cmdForget, &QPushButton::clicked, this, &frmSettings::Forget);
 
-    const int buttonTop = 4220 + kCacheFrameHeight;
+    const int buttonTop = 4220 + kBelowMatch + kCacheFrameHeight;
     auto* cmdOK = Make<QPushButton>(this, QStringLiteral("cmdOK"), QStringLiteral("OK"), TwipsRect(3240, buttonTop, 1455, 375));
     auto* cmdCancel =
         Make<QPushButton>(this, QStringLiteral("cmdCancel"), QStringLiteral("Cancel"), TwipsRect(4800, buttonTop, 1455, 375));
+    CreateMatchChoice();
     cmdOK->setToolTip(QStringLiteral("OK"));
     cmdCancel->setToolTip(QStringLiteral("Cancel"));
     cmdOK->setDefault(true);
@@ -124,7 +131,7 @@ void frmSettings::CreateForgetNotDuplicates()
 {
     const QString caption = QStringLiteral("Forget Groups Marked as Not Duplicates");
     cmdForgetNotDuplicates = Make<QPushButton>(this, QStringLiteral("cmdForgetNotDuplicates"), caption,
-                                               TwipsRect(120, 4220, 3030, 375));
+                                               TwipsRect(120, 4220 + kBelowMatch + kCacheFrameHeight, 3030, 375));
     cmdForgetNotDuplicates->setToolTip(caption);
     QFont font = cmdForgetNotDuplicates->font();
     while (font.pointSizeF() > 6 && QFontMetrics(font).horizontalAdvance(caption) > cmdForgetNotDuplicates->width() - 8) {
@@ -141,6 +148,17 @@ void frmSettings::showEvent(QShowEvent* event)
 {
     cmdForgetNotDuplicates->setEnabled(true);
     QDialog::showEvent(event);
+}
+
+void frmSettings::CreateMatchChoice()
+{
+    auto* fraMatch = Make<QGroupBox>(this, QStringLiteral("fraMatch"), QStringLiteral("Duplicates are"),
+                                     TwipsRect(120, kMatchTop, 6135, kMatchHeight));
+    optIdenticalFiles = Make<QRadioButton>(fraMatch, QStringLiteral("optIdenticalFiles"), QStringLiteral("Identical files"),
+                                           TwipsRect(360, 360, 1935, 255));
+    optSamePicture = Make<QRadioButton>(fraMatch, QStringLiteral("optSamePicture"),
+                                        QStringLiteral("Same picture, metadata may differ"), TwipsRect(2400, 360, 3495, 255));
+    for (QRadioButton* option : {optIdenticalFiles, optSamePicture}) option->setToolTip(option->text());
 }
 
 void frmSettings::ShowSliderValue(int value)
@@ -163,6 +181,7 @@ ScanOptions frmSettings::Options() const
     options.chkHiddenFiles = chkHiddenFiles->isChecked();
     options.chkReadOnlyFiles = chkReadOnlyFiles->isChecked();
     options.chkRemember = chkRemember->isChecked();
+    options.matchMode = optSamePicture->isChecked() ? MatchMode::Picture : MatchMode::Exact;
     return options;
 }
 
@@ -178,6 +197,8 @@ void frmSettings::SetOptions(const ScanOptions& options)
     chkHiddenFiles->setChecked(options.chkHiddenFiles);
     chkReadOnlyFiles->setChecked(options.chkReadOnlyFiles);
     chkRemember->setChecked(options.chkRemember);
+    SetChosen(optIdenticalFiles, options.matchMode == MatchMode::Exact);
+    SetChosen(optSamePicture, options.matchMode == MatchMode::Picture);
 }
 
 void frmSettings::SetRemember(bool isRemember) { chkRemember->setChecked(isRemember); }
@@ -200,6 +221,7 @@ void frmSettings::ConfirmSettings()
     save("chkHiddenFiles", OneZero(options.chkHiddenFiles));
     save("chkReadOnlyFiles", OneZero(options.chkReadOnlyFiles));
     SaveIni(settingsFolder_, "Cache", "Remember", OneZero(options.chkRemember));
+    SaveIni(settingsFolder_, "Match", "Mode", std::string(MatchModeName(options.matchMode)));
     accept();
 }
 

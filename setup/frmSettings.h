@@ -38,6 +38,7 @@ protected:
 private:
     void CreateControls();
     void CreateForgetNotDuplicates();
+    void CreateMatchChoice();
     void ShowSliderValue(int value);
     void Forget();
 
@@ -55,6 +56,8 @@ private:
     QCheckBox* chkReadOnlyFiles = nullptr;
     QCheckBox* chkRemember = nullptr;
     QPushButton* cmdForgetNotDuplicates = nullptr;
+    QRadioButton* optIdenticalFiles = nullptr;
+    QRadioButton* optSamePicture = nullptr;
 };
 
 }  // namespace tallowmere

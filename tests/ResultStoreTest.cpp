@@ -86,11 +86,22 @@ TEST(LoadResultsTest, CellsOfALoadedRow)
     ASSERT_EQ(list.rows.size(), 2u);
     const ResultRow& row = list.rows[1];
     const std::vector<std::string> expected = {"",    "a.b.jpg", "/Photos/2019/", "0", "1.00 MB",
-                                               "1048576", "/Photos/2019/a.b.jpg", "No"};
+                                               "1048576", "/Photos/2019/a.b.jpg", "No", "Identical"};
     for (int c = 0; c < kResultColumnCount; ++c) {
         EXPECT_EQ(CellText(row, static_cast<ResultColumn>(c)), expected[static_cast<std::size_t>(c)]) << c;
     }
     EXPECT_EQ(list.focusedRow, -1);
+}
+
+TEST(LoadResultsTest, EachRowTellsHowItsGroupMatches)
+{
+    std::vector<DuplicateEntry> entries = {{"/a/x.jpg", 5, 0}, {"/b/x.jpg", 5, 0}, {"/a/y.jpg", 9, 1}, {"/b/y.jpg", 9, 1}};
+    entries[2].match = entries[3].match = GroupMatch::SamePicture;
+    const ResultList list = BuildResultList(entries);
+    for (const ResultRow& row : list.rows) {
+        EXPECT_EQ(CellText(row, ResultColumn::Match), row.group == 1 ? "Same picture" : "Identical") << row.fullPath;
+        EXPECT_EQ(row.Band(ResultColumn::Match), row.visibleBand);
+    }
 }
 
 TEST(LoadResultsTest, TheFolderThatSortsFirstHoldsTheOriginal)

@@ -68,11 +68,39 @@ private slots:
     {
         ResultTableModel model;
         model.Load(BuildResultList(FiveFiles()));
-        QCOMPARE(model.columnCount(), 8);
-        const QStringList captions = {" ", "File Name", "Path", "Group", "Size", "SizeByte", "Full Path", "Managed"};
-        for (int c = 0; c < 8; ++c) QCOMPARE(model.headerData(c, Qt::Horizontal).toString(), captions[c]);
-        const QStringList cells = {"", "2.jpg", "/a/", "1", "2.00 KB", "2048", "/a/2.jpg", "No"};
-        for (int c = 0; c < 8; ++c) QCOMPARE(model.data(model.index(3, c)).toString(), cells[c]);
+        QCOMPARE(model.columnCount(), 9);
+        const QStringList captions = {" ", "File Name", "Path", "Group", "Size", "SizeByte", "Full Path", "Managed", "Match"};
+        for (int c = 0; c < 9; ++c) QCOMPARE(model.headerData(c, Qt::Horizontal).toString(), captions[c]);
+        const QStringList cells = {"", "2.jpg", "/a/", "1", "2.00 KB", "2048", "/a/2.jpg", "No", "Identical"};
+        for (int c = 0; c < 9; ++c) QCOMPARE(model.data(model.index(3, c)).toString(), cells[c]);
+    }
+
+    void MatchColumnTellsSamePictureGroupsAndTakesItsWidthFromPath()
+    {
+        std::vector<DuplicateEntry> entries = FiveFiles();
+        for (DuplicateEntry& entry : entries) {
+            if (entry.group == 1) entry.match = tallowmere::GroupMatch::SamePicture;
+        }
+        ResultTableModel model;
+        model.Load(BuildResultList(entries));
+        const int match = Col(ResultColumn::Match);
+        QCOMPARE(model.data(model.index(0, match)).toString(), QStringLiteral("Identical"));
+        QCOMPARE(model.data(model.index(3, match)).toString(), QStringLiteral("Same picture"));
+        QCOMPARE(model.data(model.index(3, match), Qt::BackgroundRole).value<QBrush>().color(), kBlue);
+
+        tallowmere::ResultListView view(model, nullptr);
+        view.SetupResultColumns();
+        view.SetPathColumnWidth(400);
+        QVERIFY(view.isColumnHidden(match));
+        const int pathAlone = view.columnWidth(Col(ResultColumn::Path));
+        view.ShowMatchColumn(true);
+        QVERIFY(!view.isColumnHidden(match));
+        QCOMPARE(view.columnWidth(match), 90);
+        QCOMPARE(view.columnWidth(Col(ResultColumn::Path)), pathAlone - 90);
+        view.SetPathColumnWidth(500);  // a resize of the window keeps the Match column's share
+        QCOMPARE(view.columnWidth(Col(ResultColumn::Path)), pathAlone + 100 - 90);
+        view.ShowMatchColumn(false);
+        QCOMPARE(view.columnWidth(Col(ResultColumn::Path)), pathAlone + 100);
     }
 
     void NamesThatAreNotUtf8ShowReplacementCharacters()
@@ -177,7 +205,7 @@ private slots:
         model.MarkManaged(7);
         QCOMPARE(changed.count(), 1);
         QCOMPARE(changed.at(0).at(0).toModelIndex(), model.index(7, 0));
-        QCOMPARE(changed.at(0).at(1).toModelIndex(), model.index(7, 7));
+        QCOMPARE(changed.at(0).at(1).toModelIndex(), model.index(7, tallowmere::kResultColumnCount - 1));
 
         changed.clear();
         model.UpdateRows([](tallowmere::ResultList& list) {

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/OutputText.h"
 #include "app/ScanCommandLine.h"
 #include "scan/ScanOptions.h"
 #include "setup/PhotoFormats.h"
@@ -53,6 +54,7 @@ TEST(ParseScanCommandTest, Defaults)
     EXPECT_TRUE(setup.options.chkRemember);
     EXPECT_FALSE(command->isJson);
     EXPECT_FALSE(command->isHelp);
+    EXPECT_EQ(setup.options.matchMode, MatchMode::Exact);
 }
 
 struct OptionCase {
@@ -99,6 +101,10 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"ReadOnly", {"/p", "--read-only"}, [](const ScanCommand& c) { return c.setup.options.chkReadOnlyFiles; }},
         OptionCase{"NoCache", {"/p", "--no-cache"}, [](const ScanCommand& c) { return !c.setup.options.chkRemember; }},
         OptionCase{"Json", {"/p", "--json"}, [](const ScanCommand& c) { return c.isJson; }},
+        OptionCase{"MatchPicture", {"/p", "--match", "picture"},
+                   [](const ScanCommand& c) { return c.setup.options.matchMode == MatchMode::Picture; }},
+        OptionCase{"MatchExactAfterPicture", {"/p", "--match", "picture", "--match", "exact"},
+                   [](const ScanCommand& c) { return c.setup.options.matchMode == MatchMode::Exact; }},
         OptionCase{"Help", {"--help"}, [](const ScanCommand& c) { return c.isHelp; }},
         OptionCase{"SeveralFolders", {"/a", "--json", "/b", "--", "--hidden"},
                    [](const ScanCommand& c) {
@@ -136,7 +142,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, ParseErrors,
                                            BadCase{"MaxMissing", {"/p", "--max-results"}},
                                            BadCase{"ExcludeMissing", {"/p", "--exclude"}},
                                            BadCase{"FormatsMissing", {"/p", "--formats"}},
-                                           BadCase{"FormatsEmpty", {"/p", "--formats", ";;"}}),
+                                           BadCase{"FormatsEmpty", {"/p", "--formats", ";;"}},
+                                           BadCase{"MatchWord", {"/p", "--match", "similar"}},
+                                           BadCase{"MatchCase", {"/p", "--match", "Picture"}},
+                                           BadCase{"MatchMissing", {"/p", "--match"}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // --- The scanner as a program ---------------------------------------------------------------
@@ -422,6 +431,25 @@ TEST(ScannerTest, JsonIsValidAndKeepsExactNames)
     EXPECT_EQ(document["duplicates"].text, "4");
     EXPECT_EQ(document["duplicate_groups"].text, "1");
     EXPECT_EQ(document["space_used"].text, "800");
+}
+
+TEST(ScannerTest, JsonTellsHowEachGroupMatches)
+{
+    EXPECT_EQ(JsonGroupMatch(GroupMatch::Identical), "\"identical\"");
+    EXPECT_EQ(JsonGroupMatch(GroupMatch::SamePicture), "\"same picture\"");
+
+    const TempTree tree;
+    const std::string x = TempTree::Bytes(300, 3);
+    tree.File("a.jpg", x);
+    tree.File("b.jpg", x);
+    // Byte-identical files are identical whichever comparison found them.
+    for (const char* mode : {"exact", "picture"}) {
+        const ProcessResult r = Scan({tree.Root(), "--json", "--match", mode});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const Json document = JsonReader(r.out).Document();
+        ASSERT_EQ(document["groups"].items.size(), 1U) << mode;
+        EXPECT_EQ(document["groups"].items[0]["match"].text, "identical") << mode;
+    }
 }
 
 TEST(ScannerTest, JsonWithoutGroupsIsValid)

@@ -99,7 +99,7 @@ private slots:
     {
         Settings s;
         QCOMPARE(s.dialog.windowTitle(), QStringLiteral("Settings"));
-        QCOMPARE(s.dialog.size(), QSize(425, 362));
+        QCOMPARE(s.dialog.size(), QSize(425, 419));
         QVERIFY(!(s.dialog.windowFlags() & Qt::WindowCloseButtonHint));
         QVERIFY(!(s.dialog.windowFlags() & Qt::WindowSystemMenuHint));
         auto* slider = s.Child<QSlider>("sldMaxResults");
@@ -161,10 +161,10 @@ private slots:
         s.Click("chkHiddenFiles");
         s.Click("cmdOK");
         QVERIFY(!s.dialog.isVisible());
-        QCOMPARE(Lines(s.ReadFile()),
+        QCOMPARE(Lines(s.ReadFile()).mid(0, 9),
                  (QStringList{"[Settings]", "sldMaxResults=123000", "optLow=False", "optModerate=False", "optHigh=True",
-                              "chkCrashProtection=0", "chkZeroByteFiles=0", "chkHiddenFiles=1", "chkReadOnlyFiles=0",
-                              "[Cache]", "Remember=1"}));
+                              "chkCrashProtection=0", "chkZeroByteFiles=0", "chkHiddenFiles=1", "chkReadOnlyFiles=0"}));
+        QCOMPARE(Lines(s.ReadFile()).mid(9), (QStringList{"[Cache]", "Remember=1", "[Match]", "Mode=exact"}));
         QCOMPARE(s.optionVariables.maxResults, 123000);
         QCOMPARE(s.optionVariables.accuracy, 30000);
         QVERIFY(!s.optionVariables.isCrashProtection);
@@ -176,6 +176,54 @@ private slots:
         again.WriteFile(s.ReadFile());
         again.Load();
         QCOMPARE(Shown(again.dialog.Options()), QStringLiteral("123000 --H 0010"));
+    }
+
+    void matchChoiceIsSavedAndComesBack()
+    {
+        Settings s;
+        s.dialog.show();
+        auto* identical = s.Child<QRadioButton>("optIdenticalFiles");
+        auto* samePicture = s.Child<QRadioButton>("optSamePicture");
+        QVERIFY(identical->isChecked());
+        QVERIFY(!samePicture->isChecked());
+        QCOMPARE(samePicture->text(), QStringLiteral("Same picture, metadata may differ"));
+        QCOMPARE(identical->text(), QStringLiteral("Identical files"));
+        s.Click("optSamePicture");
+        QVERIFY(!identical->isChecked());
+        s.Click("cmdOK");
+        QCOMPARE(Lines(s.ReadFile()).mid(9), (QStringList{"[Match]", "Mode=picture"}));
+        QVERIFY(s.optionVariables.matchMode == tallowmere::MatchMode::Picture);
+
+        Settings again;
+        again.WriteFile(s.ReadFile());
+        again.Load();
+        QVERIFY(again.dialog.Options().matchMode == tallowmere::MatchMode::Picture);
+        QVERIFY(again.Child<QRadioButton>("optSamePicture")->isChecked());
+        QVERIFY(again.optionVariables.matchMode == tallowmere::MatchMode::Picture);
+        // The choice reaches the scan's parameters.
+        const ScanParameters parameters =
+            tallowmere::PrepareScanParameters(again.dialog.Options(), again.optionVariables, "*.JPG;", true);
+        QVERIFY(parameters.matchMode == tallowmere::MatchMode::Picture);
+    }
+
+    void fileWithoutAKnownMatchModeComparesIdenticalFiles_data()
+    {
+        QTest::addColumn<QString>("match");
+        QTest::newRow("older file, no [Match]") << QString();
+        QTest::newRow("no Mode key") << QStringLiteral("[Match]\nOther=1\n");
+        QTest::newRow("unknown mode") << QStringLiteral("[Match]\nMode=similar\n");
+        QTest::newRow("letter case differs") << QStringLiteral("[Match]\nMode=Picture\n");
+    }
+    void fileWithoutAKnownMatchModeComparesIdenticalFiles()
+    {
+        QFETCH(QString, match);
+        Settings s;
+        s.optionVariables.matchMode = tallowmere::MatchMode::Picture;
+        s.WriteFile(SettingsSection("sldMaxResults=60000\noptHigh=True\n") + match.toStdString());
+        s.Load();
+        QVERIFY(s.dialog.Options().matchMode == tallowmere::MatchMode::Exact);
+        QVERIFY(s.Child<QRadioButton>("optIdenticalFiles")->isChecked());
+        QVERIFY(s.optionVariables.matchMode == tallowmere::MatchMode::Exact);
     }
 
     void cancelOnlyHides()

@@ -5,7 +5,8 @@ tallowmere_engine_test(DuplicateOrderTest DuplicateOrderTest.cpp)
 tallowmere_engine_test(FileCollectionTest FileCollectionTest.cpp)
 tallowmere_engine_test(DuplicateComparisonTest DuplicateComparisonTest.cpp)
 tallowmere_engine_test(RunScanTest RunScanTest.cpp)
-tallowmere_engine_test(ScanCommandLineTest ScanCommandLineTest.cpp ${PROJECT_SOURCE_DIR}/app/ScanCommandLine.cpp)
+tallowmere_engine_test(ScanCommandLineTest ScanCommandLineTest.cpp ${PROJECT_SOURCE_DIR}/app/ScanCommandLine.cpp
+                       ${PROJECT_SOURCE_DIR}/app/OutputText.cpp)
 add_dependencies(ScanCommandLineTest tallowmere-scan)
 target_compile_definitions(ScanCommandLineTest PRIVATE TALLOWMERE_SCAN_EXE="$<TARGET_FILE:tallowmere-scan>")
 # Folders the scanner accepts and output that fails aloud and cannot be misread.

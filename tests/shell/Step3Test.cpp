@@ -5,12 +5,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDialog>
 #include <QFile>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTableView>
@@ -255,6 +258,33 @@ private slots:
         QCOMPARE(header.sectionSize(2), Child<QWidget>(*window, "picStep3")->width() - 549 - (header.sectionSize(4) - 54));
         QCOMPARE(step3.Model().index(0, 7).data().toString(), QStringLiteral("No"));
         QCOMPARE(step3.Model().index(0, 5).data().toString(), QStringLiteral("1000"));
+    }
+
+    void matchColumnShowsAfterAScanForTheSamePicture()
+    {
+        ShellTestWindow window;
+        TempTree tree;
+        const std::string folder = ThreeGroups(tree);
+        ScanAndFix(window, folder);
+        const Step3 step3{window};
+        const int match = static_cast<int>(ResultColumn::Match);
+        QHeaderView& header = *step3.List().horizontalHeader();
+        const int pathAlone = header.sectionSize(2);
+        QVERIFY(step3.List().isColumnHidden(match));  // a byte scan: every group is identical
+
+        auto& settings = *Child<QDialog>(*window, "frmSettings");
+        settings.show();
+        Child<QRadioButton>(settings, "optSamePicture")->click();
+        Child<QPushButton>(settings, "cmdOK")->click();
+        ScanAndFix(window, folder);
+        QCOMPARE(step3.Model().List().matchMode, MatchMode::Picture);
+        QVERIFY(!step3.List().isColumnHidden(match));
+        QCOMPARE(step3.Model().headerData(match, Qt::Horizontal).toString(), QStringLiteral("Match"));
+        QCOMPARE(step3.Model().index(0, match).data().toString(), QStringLiteral("Identical"));
+        QCOMPARE(step3.Band(2, match), step3.Band(2, 1));
+        // The Path column gives up the Match column's width.
+        QCOMPARE(header.sectionSize(2), pathAlone - header.sectionSize(match));
+        QVERIFY(header.sectionViewportPosition(match) > header.sectionViewportPosition(4));
     }
 
     void step3ButtonLoadsOnceAndOnlyAfterACompletedScan()

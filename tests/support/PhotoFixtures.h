@@ -1,7 +1,7 @@
 #pragma once
 // Small photo files built by hand for the preview tests and benchmarks: a TIFF-based camera RAW
 // (DNG layout) with or without an embedded JPEG preview, a Canon CRW (CIFF) with one, a Dr. Halo
-// CUT picture, an Amiga IFF picture, and EXIF blocks put into JPEG and PNG files.
+// CUT picture, an Amiga IFF picture, and EXIF blocks, JPEG segments and PNG chunks put into files.
 
 #include <cstdint>
 #include <stdexcept>
@@ -339,22 +339,48 @@ inline std::string WithExifOrientation(const std::string& jpeg, uint16_t orienta
     return WithJpegExif(jpeg, MakeExifBlock({orientation, {}, {}, {}, {}, false}));
 }
 
-// Puts an EXIF block in an eXIf chunk right after a PNG's header chunk.
-inline std::string WithPngExif(const std::string& png, const std::string& block)
+// A JPEG segment with its marker and length.
+inline std::string JpegSegment(uint8_t marker, const std::string& body)
+{
+    const auto length = static_cast<uint16_t>(body.size() + 2);
+    return std::string{'\xFF', static_cast<char>(marker), static_cast<char>(length >> 8), static_cast<char>(length & 0xFF)} + body;
+}
+
+// A JPEG with the segments put after its JFIF header (or its start marker when it has none).
+inline std::string WithJpegSegments(const std::string& jpeg, const std::string& segments)
+{
+    std::size_t at = 2;
+    if (jpeg.compare(2, 2, "\xFF\xE0") == 0) at += 2 + (static_cast<unsigned char>(jpeg[4]) << 8 | static_cast<unsigned char>(jpeg[5]));
+    return jpeg.substr(0, at) + segments + jpeg.substr(at);
+}
+
+// A whole PNG chunk: length, type, data and CRC.
+inline std::string PngChunk(const std::string& type, const std::string& data)
 {
     const auto bigEndian = [](uint32_t value) {
         return std::string{static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
                            static_cast<char>(value)};
     };
-    const std::string typed = "eXIf" + block;
+    const std::string typed = type + data;
     uint32_t crc = 0xFFFFFFFF;
     for (const char c : typed) {
         crc ^= static_cast<uint8_t>(c);
         for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
     }
+    return bigEndian(static_cast<uint32_t>(data.size())) + typed + bigEndian(~crc);
+}
+
+// Puts chunks right after a PNG's header chunk.
+inline std::string WithPngChunks(const std::string& png, const std::string& chunks)
+{
     constexpr std::size_t kAfterHeader = 8 + 8 + 13 + 4;  // signature, IHDR chunk
-    return png.substr(0, kAfterHeader) + bigEndian(static_cast<uint32_t>(block.size())) + typed + bigEndian(~crc) +
-           png.substr(kAfterHeader);
+    return png.substr(0, kAfterHeader) + chunks + png.substr(kAfterHeader);
+}
+
+// Puts an EXIF block in an eXIf chunk right after a PNG's header chunk.
+inline std::string WithPngExif(const std::string& png, const std::string& block)
+{
+    return WithPngChunks(png, PngChunk("eXIf", block));
 }
 
 }  // namespace tallowmere::testing
