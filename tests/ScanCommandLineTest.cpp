@@ -671,11 +671,14 @@ TEST(ScannerTest, RunningOutOfDescriptorsFailsTheScan)
     const DeepFolder deep(tree.Root());
     const std::string c = deep.File("c.jpg", "same!");
 
-    const ProcessResult enough = RunProcess(prlimit, {"--nofile=64", TALLOWMERE_SCAN_EXE, "--json", tree.Root()});
+    // The memory of earlier scans would take descriptors of its own.
+    const ProcessResult enough =
+        RunProcess(prlimit, {"--nofile=64", TALLOWMERE_SCAN_EXE, "--no-cache", "--json", tree.Root()});
     ASSERT_EQ(enough.exitCode, 0) << enough.err;
     EXPECT_NE(enough.out.find("\"files_scanned\": 3"), std::string::npos) << enough.out;
 
-    const ProcessResult starved = RunProcess(prlimit, {"--nofile=5", TALLOWMERE_SCAN_EXE, "--json", tree.Root()});
+    const ProcessResult starved =
+        RunProcess(prlimit, {"--nofile=5", TALLOWMERE_SCAN_EXE, "--no-cache", "--json", tree.Root()});
     EXPECT_EQ(starved.exitCode, 1) << starved.err;
     EXPECT_EQ(starved.out, "");
     EXPECT_NE(starved.err.find("tallowmere-scan: could not open the folder " + deep.Path() + ": Too many open files"),
@@ -703,7 +706,7 @@ TEST(ScannerTest, RunningOutOfDescriptorsWhileComparingFailsTheScan)
                               "suppressions=" + tree.File("ubsan.supp", "vptr:*\n");
 
     const ProcessResult starved = RunProcess(
-        timeout, {"60", "/usr/bin/env", ubsan, prlimit, "--nofile=4", TALLOWMERE_SCAN_EXE, "--json", tree.Folder("photos")});
+        timeout, {"60", "/usr/bin/env", ubsan, prlimit, "--nofile=4", TALLOWMERE_SCAN_EXE, "--no-cache", "--json", tree.Folder("photos")});
     EXPECT_EQ(starved.exitCode, 1) << starved.err;
     EXPECT_EQ(starved.out, "");
     EXPECT_NE(starved.err.find("tallowmere-scan: could not open the folder " + tree.Path("photos") +

@@ -191,7 +191,7 @@ private slots:
         s.Click("optSamePicture");
         QVERIFY(!identical->isChecked());
         s.Click("cmdOK");
-        QCOMPARE(Lines(s.ReadFile()).mid(9), (QStringList{"[Match]", "Mode=picture"}));
+        QCOMPARE(Lines(s.ReadFile()).mid(11), (QStringList{"[Match]", "Mode=picture"}));
         QVERIFY(s.optionVariables.matchMode == tallowmere::MatchMode::Picture);
 
         Settings again;
@@ -333,7 +333,7 @@ private slots:
         s.dialog.show();
         s.Click("chkRemember");
         s.Click("cmdOK");
-        QCOMPARE(Lines(s.ReadFile()).mid(9), (QStringList{"[Cache]", "Remember=0"}));
+        QCOMPARE(Lines(s.ReadFile()).mid(9, 2), (QStringList{"[Cache]", "Remember=0"}));
         QVERIFY(!s.dialog.Options().chkRemember);
 
         Settings fresh;
