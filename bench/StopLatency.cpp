@@ -177,7 +177,9 @@ void BigFolder(const std::string& parent, std::chrono::milliseconds delay)
     const int dir = ::open(folder.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0) throw std::runtime_error("cannot open " + folder.Path());
     for (int k = 0; k < 1000000; ++k) {
-        const int fd = ::openat(dir, ("f" + std::to_string(k) + ".jpg").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        char name[32];
+        std::snprintf(name, sizeof name, "f%d.jpg", k);
+        const int fd = ::openat(dir, name, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
         if (fd >= 0) ::close(fd);
     }
     ::close(dir);
