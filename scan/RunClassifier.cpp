@@ -33,6 +33,7 @@ constexpr uint64_t kDenseStep = 16 * 1024;           // samples closer than this
 constexpr uint64_t kAskPiece = 1024 * 1024;          // file bytes asked of the disk per request
 constexpr uint64_t kPage = 4096;
 constexpr uint64_t kDigestStep = 64 * 1024;          // signature bytes read per step for a digest
+constexpr std::size_t kFewMembers = 4;               // split by comparing alone, without hashing
 
 struct Member {
     std::size_t index;
@@ -58,6 +59,20 @@ struct Keyed {
 // Parts of members with equal bytes, each in rising file order, ordered by their first file.
 std::vector<std::vector<Keyed>> Split(const std::vector<Keyed>& members, uint64_t length)
 {
+    const auto byIndex = [](const Keyed& a, const Keyed& b) { return a.member->index < b.member->index; };
+    // A few members are told apart by comparing each with the parts so far: no pass of hashing.
+    if (members.size() <= kFewMembers) {
+        std::vector<std::vector<Keyed>> parts;
+        for (const Keyed& m : members) {
+            std::size_t p = 0;
+            while (p < parts.size() && std::memcmp(parts[p].front().bytes, m.bytes, length) != 0) ++p;
+            if (p == parts.size()) parts.emplace_back();
+            parts[p].push_back(m);
+        }
+        for (auto& part : parts) std::sort(part.begin(), part.end(), byIndex);
+        std::sort(parts.begin(), parts.end(), [&](const auto& a, const auto& b) { return byIndex(a.front(), b.front()); });
+        return parts;
+    }
     std::vector<std::pair<uint64_t, std::size_t>> hashed;
     hashed.reserve(members.size());
     for (std::size_t k = 0; k < members.size(); ++k) hashed.emplace_back(XXH3_64bits(members[k].bytes, length), k);
@@ -77,7 +92,6 @@ std::vector<std::vector<Keyed>> Split(const std::vector<Keyed>& members, uint64_
         }
         s = e;
     }
-    const auto byIndex = [](const Keyed& a, const Keyed& b) { return a.member->index < b.member->index; };
     for (auto& part : parts) std::sort(part.begin(), part.end(), byIndex);
     std::sort(parts.begin(), parts.end(), [&](const auto& a, const auto& b) { return byIndex(a.front(), b.front()); });
     return parts;
