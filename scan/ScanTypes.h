@@ -49,6 +49,7 @@ struct FileEntry {
     uint64_t size = 0;
     int64_t modifiedNs = 0;     // modification time, nanoseconds since the epoch
     uint32_t rootLength = 0;  // leading bytes of path that name its search root (0: none)
+    uint32_t folder = 0;      // which folder of the walk holds it, from 1; 0: not known
     FileIdentity identity{};     // as the walk saw it
     int64_t changedNs = 0;       // status-change time (ctime), as modifiedNs: any write or touch moves it
 };
