@@ -54,7 +54,7 @@ int main(int argc, char** argv)
                 while (true) pause();
             }
             const PictureFacts facts{static_cast<uint32_t>(received->request.fileSize), 1, {}, "Fake", {}};
-            if (!SendDecodeReply(kDecodeHelperSocketFd, DecodeReply{received->request.kind, {}, facts})) return 1;
+            if (!SendDecodeReply(kDecodeHelperSocketFd, DecodeReply{received->request.kind, {}, facts, {}})) return 1;
             continue;
         }
         if (mode == "garbage") {
