@@ -25,6 +25,7 @@ struct ScanParameters {
     std::string filePattern;     // "*.BMP;*.GIF" (no trailing ';')
     std::shared_ptr<ContentMemory> memory;  // what earlier scans read; null: nothing is remembered
     MatchMode matchMode = MatchMode::Exact;
+    SimilarOptions similar;  // read when matchMode is Similar
 };
 
 // A folder of the walk; every entry ends with '/'.
