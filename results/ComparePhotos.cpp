@@ -51,6 +51,7 @@ ComparePhotos::ComparePhotos(std::vector<std::string> helperCommand, QObject* pa
 
 ComparePhotos::~ComparePhotos()
 {
+    isClosing_ = true;
     pool_->Cancel();
     for (std::thread& worker : workers_) {
         if (worker.joinable()) worker.join();
@@ -86,6 +87,7 @@ ComparedPhoto ComparePhotos::LoadOne(const ComparedFile& file)
     photo.dimensions = QSize(static_cast<int>(facts.reply.facts.width), static_cast<int>(facts.reply.facts.height));
     photo.dateTaken = QString::fromStdString(facts.reply.facts.dateTaken);
 
+    if (isClosing_) return photo;
     const QSize target = CompareDecodeSize(photo.dimensions);
     request.kind = PictureRequestKind::Preview;
     request.targetWidth = static_cast<uint32_t>(target.width());

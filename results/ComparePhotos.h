@@ -9,6 +9,7 @@
 #include <QSize>
 #include <QString>
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -55,6 +56,7 @@ private:
     ComparedPhoto LoadOne(const ComparedFile& file);
 
     std::unique_ptr<DecoderPool> pool_;
+    std::atomic<bool> isClosing_{false};  // set when the view goes: no further request is made
     std::array<std::thread, 2> workers_;
 };
 
