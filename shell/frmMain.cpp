@@ -19,6 +19,7 @@
 #include "shell/Step3CommandHost.h"
 #include "cache/CacheFolder.h"
 #include "cache/ContentStore.h"
+#include "match/SimilarComparison.h"
 #include "scan/RunScan.h"
 #include "setup/IniFile.h"
 #include "setup/LoadSettings.h"
@@ -375,9 +376,13 @@ void frmMain::RunScanInWindow()
     const ScanOptions options = settingsDialog->Options();
     std::shared_ptr<ContentMemory> memory;
     if (options.chkRemember) memory = std::make_shared<ContentStore>(DefaultCacheFolder());
+    std::shared_ptr<PhotoComparison> similarPhotos;
+    if (options.matchMode == MatchMode::Similar) {
+        similarPhotos = std::make_shared<SimilarComparison>(ToCommand(DefaultHelperCommand()));
+    }
     const ScanSetup setup{picStep1->SearchFolders(), picStep1->ExcludeFolders(), picStep1->IsCheckSubFolders(),
                           picStep1->IncludeText().toStdString(), options, std::move(memory),
-                          ReadNotDuplicates(NotDuplicatesPath())};
+                          ReadNotDuplicates(NotDuplicatesPath()), std::move(similarPhotos)};
     // The option variables take the dialog's options here, as the scan's start does on its own
     // copy: the settings dialog may change them while the scan runs.
     ReadScanOptions(setup.options, session_->optionVariables);
