@@ -22,6 +22,7 @@ struct ScanSetup {
     ScanOptions options;
     std::shared_ptr<ContentMemory> memory;  // null: the scan reads every file and remembers nothing
     std::vector<MarkedGroup> notDuplicates;  // groups the user marked as not duplicates
+    std::shared_ptr<const PictureDataSource> pictures;  // for "Same picture"; null: files are compared whole
 };
 
 // Empties the state, then runs the stages in order: roots and exclusions, parameters, collection,
