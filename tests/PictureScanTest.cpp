@@ -16,6 +16,7 @@
 #include "scan/FileCollection.h"
 #include "scan/RunScan.h"
 #include "support/PhotoMaker.h"
+#include "support/ChangingObserver.h"
 #include "support/RecordingObserver.h"
 #include "support/RunProcess.h"
 #include "support/TempTree.h"
@@ -174,17 +175,6 @@ TEST_F(PictureScanTest, CommandLineSaysHowEachGroupMatches)
 
 // --- Files that change between the walk and the comparison ------------------------------------
 
-// Runs a hook once the walk is over, before the comparison opens any file.
-class ChangingObserver : public testing::RecordingObserver {
-public:
-    void OnComparisonStarted() override
-    {
-        RecordingObserver::OnComparisonStarted();
-        if (beforeComparison) beforeComparison();
-    }
-    std::function<void()> beforeComparison;
-};
-
 std::set<Group> PictureGroups(const std::string& root, const std::function<void()>& beforeComparison)
 {
     ScanParameters parameters;
@@ -193,7 +183,7 @@ std::set<Group> PictureGroups(const std::string& root, const std::function<void(
     parameters.isCrashProtection = false;
     parameters.matchMode = MatchMode::Picture;
     parameters.pictures = std::make_shared<PictureDataFinder>();
-    ChangingObserver observer;
+    testing::ChangingObserver observer;
     observer.beforeComparison = beforeComparison;
     ScanControl control;
     ScanClock clock;
