@@ -78,10 +78,13 @@ protected:
                                                               testing::PngChunk("eXIf", testing::MakeExifBlock(kCatalogueA))));
         file("png/one-pixel.png", make.Png("e.png", "red-blue", true));
 
-        const std::string webp = make.Made("a.webp", {"/usr/bin/cwebp", "-quiet", "-q", "80", work.Path("a.png"), "-o", "OUT"});
+        make.Made("a.webp", {"/usr/bin/cwebp", "-quiet", "-q", "80", work.Path("a.png"), "-o", "OUT"});
         const std::string exif = make.Saved("exif.bin", std::string("Exif\0\0", 6) + testing::MakeExifBlock(kCatalogueA));
-        file("webp/original.webp", webp);
+        // Metadata rewritten in place, to the byte: both copies have one size.
+        const testing::ExifSpec redated{1, "Tallowmere", "Fixture Cam", "2021:07:05 12:34:56", "123", false};
+        const std::string dated = make.Saved("dated.bin", std::string("Exif\0\0", 6) + testing::MakeExifBlock(redated));
         file("webp/exif.webp", make.Made("e.webp", {"/usr/bin/webpmux", "-set", "exif", exif, work.Path("a.webp"), "-o", "OUT"}));
+        file("webp/dated.webp", make.Made("f.webp", {"/usr/bin/webpmux", "-set", "exif", dated, work.Path("a.webp"), "-o", "OUT"}));
 
         const auto heic = [&](const std::string& name, const std::string& source, const std::string& quality) {
             return make.Made(name, {"/usr/bin/heif-enc", "-q", quality, make.Saved(name + ".jpg", source), "-o", "OUT"});
@@ -90,6 +93,10 @@ protected:
         file("heic/original.heic", heic("a.heic", JpegWithMetadata(heicJpeg, kCatalogueA, "3"), "50"));
         file("heic/exif.heic", heic("b.heic", JpegWithMetadata(heicJpeg, kCatalogueB, "5"), "50"));
         file("heic/re-encoded.heic", heic("c.heic", JpegWithMetadata(heicJpeg, kCatalogueA, "3"), "60"));
+
+        const std::string gif = make.Made("a.gif", {"/usr/bin/convert", work.Path("a.png"), "OUT"});
+        file("gif/a.gif", gif);
+        file("gif/b.gif", gif);
 
         // Files no parser knows are compared whole.
         file("other/a.tif", testing::MakeTiffRaw(8, 4, {}, 0, 0, 1));
@@ -108,7 +115,7 @@ protected:
         ScanSetup setup;
         setup.lstFolders = {photos_->Root()};
         setup.isCheckSubFolders = true;
-        setup.includeText = "*.JPG;*.PNG;*.WEBP;*.HEIC;*.TIF;";
+        setup.includeText = "*.JPG;*.PNG;*.WEBP;*.HEIC;*.GIF;*.TIF;";
         setup.options.sldMaxResults = 0;
         setup.options.chkCrashProtection = false;
         setup.options.matchMode = mode;
@@ -139,8 +146,9 @@ TEST_F(PictureScanTest, SamePictureFindsEveryCopyAndTellsWhichDifferInMetadata)
     const std::set<Group> expected = {
         {{P("jpeg/original.jpg"), P("jpeg/copy.jpg"), P("jpeg/rated.jpg")}, GroupMatch::SamePicture},
         {{P("png/original.png"), P("png/tagged.png")}, GroupMatch::SamePicture},
-        {{P("webp/original.webp"), P("webp/exif.webp")}, GroupMatch::SamePicture},
+        {{P("webp/exif.webp"), P("webp/dated.webp")}, GroupMatch::SamePicture},
         {{P("heic/original.heic"), P("heic/exif.heic")}, GroupMatch::SamePicture},
+        {{P("gif/a.gif"), P("gif/b.gif")}, GroupMatch::Identical},
         {{P("other/a.tif"), P("other/b.tif")}, GroupMatch::Identical},
     };
     EXPECT_EQ(Scan(SetupFor(MatchMode::Picture, kAccuracyHigh)), expected);
@@ -152,6 +160,7 @@ TEST_F(PictureScanTest, ByteCopiesAloneAreIdenticalInEitherMode)
 {
     const std::set<Group> copies = {
         {{P("jpeg/original.jpg"), P("jpeg/copy.jpg")}, GroupMatch::Identical},
+        {{P("gif/a.gif"), P("gif/b.gif")}, GroupMatch::Identical},
         {{P("other/a.tif"), P("other/b.tif")}, GroupMatch::Identical},
     };
     EXPECT_EQ(Scan(SetupFor(MatchMode::Exact, kAccuracyHigh)), copies);
