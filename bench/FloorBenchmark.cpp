@@ -9,6 +9,10 @@
 // The scan is timed at High and at Low with every file of the tree (hidden, read-only, empty).
 // Warm figures are the best of N runs after a warm-up; cold ones drop the page cache before each
 // part, which needs root: without it the cold half is skipped, and the program says so.
+//
+// With --memory it times the memory of earlier scans instead, at High: the first scan into an
+// empty store against a scan without one, and rescans of the unchanged tree, warm and cold,
+// against the walk alone; and the store's bytes per file.
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -21,12 +25,16 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <filesystem>
 #include <functional>
+#include <memory>
+#include <stdexcept>
 #include <iostream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "cache/ContentStore.h"
 #include "scan/RunScan.h"
 #include "scan/ScanOptions.h"
 #include "scan/UniqueFd.h"
@@ -52,6 +60,7 @@ struct Settings {
     int runs = 3;
     bool warm = true;
     bool cold = true;
+    bool memory = false;
 };
 
 double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
@@ -109,19 +118,23 @@ struct ScanFigures {
     std::size_t duplicates = 0;
     std::vector<std::string> candidates;  // non-empty files that share their size with another
     std::vector<std::string> copies;      // files the scan found a copy of
+    std::size_t files = 0;                // collected
 };
 
-ScanFigures Scan(const Settings& settings, Accuracy accuracy)
+ScanFigures Scan(const Settings& settings, Accuracy accuracy, std::shared_ptr<ContentMemory> memory = nullptr)
 {
     ScanParameters parameters;
     ScanState state;
     ScanControl control;
     ScanObserver observer;
     ScanClock clock;
+    ScanSetup setup = SetupFor(settings, accuracy);
+    setup.memory = std::move(memory);
     const Clock::time_point start = Clock::now();
-    RunScan(SetupFor(settings, accuracy), parameters, state, control, observer, clock);
+    RunScan(setup, parameters, state, control, observer, clock);
     ScanFigures figures{Seconds(start), state.duplicates.size(), {}, {}};
     for (const DuplicateEntry& entry : state.duplicates) figures.copies.push_back(entry.path);
+    figures.files = state.files.size();
     // The collected files are left ordered by size.
     const auto& files = state.files;
     for (std::size_t begin = 0; begin < files.size();) {
@@ -226,6 +239,8 @@ Settings Parse(int argc, char** argv)
             settings.cold = false;
         } else if (arg == "--cold-only") {
             settings.warm = false;
+        } else if (arg == "--memory") {
+            settings.memory = true;
         } else if (!arg.starts_with("--") && settings.tree.empty()) {
             settings.tree = arg;
         } else {
@@ -234,7 +249,7 @@ Settings Parse(int argc, char** argv)
         }
     }
     if (settings.tree.empty()) {
-        std::cerr << "usage: tallowmere-floor [--runs N] [--warm-only | --cold-only] [--formats PATTERNS] TREE\n";
+        std::cerr << "usage: tallowmere-floor [--runs N] [--warm-only | --cold-only] [--memory] [--formats PATTERNS] TREE\n";
         std::exit(2);
     }
     return settings;
@@ -242,9 +257,54 @@ Settings Parse(int argc, char** argv)
 
 }  // namespace
 
+// A store in a fresh folder under the system's temporary folder, removed afterwards.
+class ScratchStore {
+public:
+    ScratchStore()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tallowmere-floor-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        folder_ = pattern + "/";
+    }
+    ~ScratchStore() { std::filesystem::remove_all(folder_); }
+    std::shared_ptr<ContentMemory> Store() const { return std::make_shared<ContentStore>(folder_); }
+    uintmax_t Bytes() const
+    {
+        uintmax_t bytes = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(folder_)) bytes += entry.file_size();
+        return bytes;
+    }
+
+private:
+    std::string folder_;
+};
+
+void TimeMemory(const Settings& settings, std::size_t files)
+{
+    const ScratchStore scratch;
+    Scan(settings, Accuracy::High);
+    const double without = Best(settings.runs, [&] { return Scan(settings, Accuracy::High).seconds; });
+    const double first = Scan(settings, Accuracy::High, scratch.Store()).seconds;
+    const double walk = Best(settings.runs, [&] { return TimeFind(settings.tree); });
+    const double rescan = Best(settings.runs, [&] { return Scan(settings, Accuracy::High, scratch.Store()).seconds; });
+    std::printf("memory: first scan %.3f s = %.2fx a scan without it (%.3f s); store %.1f bytes per file\n", first,
+                first / without, without, static_cast<double>(scratch.Bytes()) / static_cast<double>(files));
+    std::printf("warm  rescan %.3f s = %.2fx the walk alone (find %.3f s)\n", rescan, rescan / walk, walk);
+    if (!settings.cold || !DropPageCache()) return;
+    const double coldWalk = TimeFind(settings.tree);
+    DropPageCache();
+    const double coldRescan = Scan(settings, Accuracy::High, scratch.Store()).seconds;
+    std::printf("cold  rescan %.3f s = %.2fx the walk alone (find %.3f s)\n", coldRescan, coldRescan / coldWalk, coldWalk);
+}
+
 int main(int argc, char** argv)
 {
     Settings settings = Parse(argc, argv);
+    if (settings.memory) {
+        const ScanFigures first = Scan(settings, Accuracy::High);
+        TimeMemory(settings, first.files);
+        return 0;
+    }
     const ScanFigures first = Scan(settings, Accuracy::High);  // also warms the cache
     std::printf("%s: %zu candidates sharing a size, %zu duplicates at High\n", settings.tree.c_str(),
                 first.candidates.size(), first.duplicates);

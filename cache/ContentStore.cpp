@@ -11,6 +11,7 @@
 #include <unordered_set>
 
 #include "cache/CacheFolder.h"
+#include "cache/EntryTable.h"
 #include "cache/SqliteDatabase.h"
 #include "scan/ScanOptions.h"
 
@@ -45,16 +46,6 @@ constexpr uint32_t kNewFolder = 1u << 31;  // folder ids below are stored, from 
 
 constexpr std::size_t kFirstLength = sizeof(FirstChunkDigest::bytes);
 constexpr std::size_t kDecidingLength = sizeof(DecidingDigest::bytes);
-
-struct Place {
-    uint64_t device;
-    uint64_t inode;
-    bool operator==(const Place&) const = default;
-};
-
-struct PlaceHash {
-    std::size_t operator()(const Place& p) const { return std::hash<uint64_t>()(p.device * 0x9E3779B97F4A7C15ull ^ p.inode); }
-};
 
 struct Entry {
     ContentKey key;
@@ -136,7 +127,7 @@ struct ContentStore::Impl {
     int accuracy = 0;
     const char* column = nullptr;
     std::unique_ptr<SqliteDatabase> db;
-    std::unordered_map<Place, Entry, PlaceHash> entries;
+    EntryTable<Entry> entries;
     struct ViewHash {
         using is_transparent = void;
         std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
@@ -181,7 +172,7 @@ struct ContentStore::Impl {
     void Close()
     {
         db.reset();
-        entries = {};
+        entries.Clear();
         folderIds = {};
         newFolders = {};
         obsolete = {};
@@ -239,7 +230,7 @@ struct ContentStore::Impl {
 
     void LoadFiles()
     {
-        entries.reserve(static_cast<std::size_t>(db->Number("SELECT max(rowid) FROM files")));
+        entries.Reserve(static_cast<std::size_t>(db->Number("SELECT max(rowid) FROM files")));
         SqliteStatement query = db->Prepare(std::string("SELECT rowid, folder, device, inode, size, modified, changed, ") +
                                             (column ? column : "NULL") + " FROM files");
         while (query.Step()) {
@@ -249,10 +240,10 @@ struct ContentStore::Impl {
             entry.key = ContentKey{static_cast<uint64_t>(query.Int(2)), static_cast<uint64_t>(query.Int(3)),
                                    static_cast<uint64_t>(query.Int(4)), query.Int(5), query.Int(6)};
             ReadValue(query.Blob(7), entry);
-            const auto [it, isNew] = entries.try_emplace(Place{entry.key.device, entry.key.inode}, entry);
+            const auto [found, isNew] = entries.Insert(entry);
             if (isNew) continue;
             // Two scans that finished at once may both have added the file: the later row stands.
-            Entry& kept = it->second;
+            Entry& kept = *found;
             if (kept.rowid < entry.rowid) std::swap(kept, entry);
             obsolete.push_back(StoredRow{entry.rowid, entry.key});
         }
@@ -270,7 +261,9 @@ struct ContentStore::Impl {
     void Remember(const ContentKey& key, std::string_view path, const std::optional<FirstChunkDigest>& firstChunk,
                   const std::optional<DecidingDigest>& deciding)
     {
-        Entry& entry = entries[Place{key.device, key.inode}];
+        Entry fresh;
+        fresh.key = key;
+        Entry& entry = *entries.Insert(fresh).first;
         if (entry.key != key) {
             if (entry.rowid != 0) obsolete.push_back(StoredRow{entry.rowid, entry.key});
             entry = Entry{};
@@ -316,9 +309,9 @@ struct ContentStore::Impl {
         // The files seen: a stored entry with another key is gone; one seen in another folder moves.
         for (const FileEntry& file : seenFiles) {
             if (!file.identity.isKnown) continue;
-            const auto found = entries.find(Place{file.identity.device, file.identity.inode});
-            if (found == entries.end()) continue;
-            Entry& entry = found->second;
+            Entry* const found = entries.Find(file.identity.device, file.identity.inode);
+            if (found == nullptr) continue;
+            Entry& entry = *found;
             entry.isSeen = true;
             if (entry.isRemembered || entry.rowid == 0) continue;
             if (ContentKeyOf(file) != entry.key) {
@@ -335,7 +328,7 @@ struct ContentStore::Impl {
             entry.folder = seenFolder;
             isAnyGone = true;
         }
-        for (auto& [place, entry] : entries) {
+        for (Entry& entry : entries.All()) {
             if (entry.isRemembered && entry.rowid == 0) {
                 insert.Bind(1, folders.Stored(entry.folder));
                 BindKey(insert, 2, entry.key);
@@ -437,9 +430,9 @@ RecalledDigests ContentStore::Recall(const ContentKey& key, int accuracy) const
 // Called with the mutex held, shared or alone, on a usable store.
 RecalledDigests ContentStore::Find(const ContentKey& key) const
 {
-    const auto it = impl_->entries.find(Place{key.device, key.inode});
-    if (it == impl_->entries.end() || it->second.key != key) return {};
-    const Entry& entry = it->second;
+    const Entry* const found = impl_->entries.Find(key.device, key.inode);
+    if (found == nullptr || found->key != key) return {};
+    const Entry& entry = *found;
     RecalledDigests recalled;
     if (entry.hasFirstChunk) recalled.firstChunk = entry.firstChunk;
     if (entry.hasDeciding) recalled.deciding = entry.deciding;

@@ -72,6 +72,15 @@ const std::vector<uint64_t>& SignatureLayout::Extra() const
     return extra_;
 }
 
+bool SignatureLayout::IsDeciding(uint64_t offset) const
+{
+    if (offset < depth_ || !isSampled_) return offset < size_;
+    // The first sample at or beyond the byte: the byte decides when it is that sample.
+    const unsigned __int128 reach = static_cast<unsigned __int128>(offset + 1) * depth_;
+    const auto n = static_cast<uint64_t>((reach + size_ - 1) / size_);
+    return n >= 1 && n <= depth_ && SampledPosition(n) == offset + 1;
+}
+
 uint64_t SignatureLayout::CountBelow(uint64_t fileOffsetLimit) const
 {
     if (fileOffsetLimit <= depth_) return fileOffsetLimit;

@@ -32,6 +32,8 @@ public:
     // Signature bytes whose file offsets lie below the limit.
     uint64_t CountBelow(uint64_t fileOffsetLimit) const;
     uint64_t FileOffset(uint64_t i) const { return i < depth_ ? i : Extra()[i - depth_]; }
+    // Whether the file byte at this offset is a deciding byte.
+    bool IsDeciding(uint64_t offset) const;
     // Signature bytes [begin, end) picked from file bytes in memory that start at file offset base.
     void Gather(const unsigned char* content, uint64_t base, uint64_t begin, uint64_t end, unsigned char* out) const;
 

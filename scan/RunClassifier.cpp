@@ -34,6 +34,7 @@ constexpr uint64_t kDenseStep = 16 * 1024;           // samples closer than this
 constexpr uint64_t kAskPiece = 1024 * 1024;          // file bytes asked of the disk per request
 constexpr uint64_t kPage = 4096;
 constexpr uint64_t kDigestStep = 64 * 1024;          // signature bytes read per step for a digest
+constexpr std::size_t kFewMembers = 4;               // split by comparing alone, without hashing
 
 struct Member {
     std::size_t index;
@@ -60,6 +61,20 @@ struct Keyed {
 // Parts of members with equal bytes, each in rising file order, ordered by their first file.
 std::vector<std::vector<Keyed>> Split(const std::vector<Keyed>& members, uint64_t length)
 {
+    const auto byIndex = [](const Keyed& a, const Keyed& b) { return a.member->index < b.member->index; };
+    // A few members are told apart by comparing each with the parts so far: no pass of hashing.
+    if (members.size() <= kFewMembers) {
+        std::vector<std::vector<Keyed>> parts;
+        for (const Keyed& m : members) {
+            std::size_t p = 0;
+            while (p < parts.size() && std::memcmp(parts[p].front().bytes, m.bytes, length) != 0) ++p;
+            if (p == parts.size()) parts.emplace_back();
+            parts[p].push_back(m);
+        }
+        for (auto& part : parts) std::sort(part.begin(), part.end(), byIndex);
+        std::sort(parts.begin(), parts.end(), [&](const auto& a, const auto& b) { return byIndex(a.front(), b.front()); });
+        return parts;
+    }
     std::vector<std::pair<uint64_t, std::size_t>> hashed;
     hashed.reserve(members.size());
     for (std::size_t k = 0; k < members.size(); ++k) hashed.emplace_back(XXH3_64bits(members[k].bytes, length), k);
@@ -79,7 +94,6 @@ std::vector<std::vector<Keyed>> Split(const std::vector<Keyed>& members, uint64_
         }
         s = e;
     }
-    const auto byIndex = [](const Keyed& a, const Keyed& b) { return a.member->index < b.member->index; };
     for (auto& part : parts) std::sort(part.begin(), part.end(), byIndex);
     std::sort(parts.begin(), parts.end(), [&](const auto& a, const auto& b) { return byIndex(a.front(), b.front()); });
     return parts;
@@ -516,27 +530,53 @@ private:
             return;
         }
 
-        // Different contents may still agree at every deciding position.
-        const uint64_t length = layout.Length();
-        const auto signatures = std::make_unique_for_overwrite<unsigned char[]>(identical.size() * length);
-        std::vector<Keyed> representatives;
+        // Different contents may still agree at every deciding position: groups join when every
+        // byte in which their contents differ is one that no rule looks at.
+        std::vector<std::vector<std::size_t>> joined;  // indexes into identical, in order
         for (std::size_t g = 0; g < identical.size(); ++g) {
-            unsigned char* signature = signatures.get() + g * length;
-            layout.Gather(identical[g].front().bytes, 0, 0, length, signature);
-            representatives.push_back(Keyed{identical[g].front().member, signature});
-        }
-        for (const auto& joined : Split(representatives, length)) {
-            std::vector<Keyed> members;
-            for (const Keyed& representative : joined) {
-                const auto found = std::find_if(identical.begin(), identical.end(), [&](const auto& group) {
-                    return group.front().member == representative.member;
-                });
-                members.insert(members.end(), found->begin(), found->end());
+            const unsigned char* content = identical[g].front().bytes;
+            const auto agrees = [&](const std::vector<std::size_t>& join) {
+                return AgreeAtDecidingBytes(layout, identical[join.front()].front().bytes, content);
+            };
+            const auto found = std::find_if(joined.begin(), joined.end(), agrees);
+            if (found == joined.end()) {
+                joined.push_back({g});
+            } else {
+                found->push_back(g);
             }
+        }
+        for (const std::vector<std::size_t>& join : joined) {
+            std::vector<Keyed> members;
+            for (const std::size_t g : join) members.insert(members.end(), identical[g].begin(), identical[g].end());
             std::sort(members.begin(), members.end(),
                       [](const Keyed& a, const Keyed& b) { return a.member->index < b.member->index; });
-            Finish(plan, members, SignatureDigest(joined.front().bytes, length));
+            Finish(plan, members, WholeFileDigest(plan, identical[join.front()]));
         }
+    }
+
+    // Whether two contents of the layout's size agree at every deciding byte, found from the bytes
+    // in which they differ, a word at a time.
+    static bool AgreeAtDecidingBytes(const SignatureLayout& layout, const unsigned char* a, const unsigned char* b)
+    {
+        const uint64_t size = layout.Size();
+        uint64_t offset = 0;
+        while (offset < size) {
+            if (offset + 8 <= size) {
+                uint64_t wa = 0;
+                uint64_t wb = 0;
+                std::memcpy(&wa, a + offset, 8);
+                std::memcpy(&wb, b + offset, 8);
+                if (wa == wb) {
+                    offset += 8;
+                    continue;
+                }
+            }
+            const uint64_t end = std::min(size, offset + 8);
+            for (; offset < end; ++offset) {
+                if (a[offset] != b[offset] && layout.IsDeciding(offset)) return false;
+            }
+        }
+        return true;
     }
 
     // The whole signature's digest of a class of identical files whose content is in memory; only
@@ -551,11 +591,6 @@ private:
         return DigestDeciding(signature.data(), signature.size());
     }
 
-    std::optional<DecidingDigest> SignatureDigest(const unsigned char* signature, uint64_t length) const
-    {
-        if (memory_ == nullptr) return std::nullopt;
-        return DigestDeciding(signature, length);
-    }
 
     // A file that cannot be opened for want of a descriptor is not a file that differs: the batch
     // gives back the files it keeps open and the folder handles, keeps none open from now on, and

@@ -1,7 +1,6 @@
 #include "setup/frmSettings.h"
 
 #include <QCheckBox>
-#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLocale>
@@ -40,7 +39,8 @@ void SetChosen(QRadioButton* option, bool isChosen)
     option->setAutoExclusive(true);
 }
 
-constexpr int kCacheFrameHeight = 720;
+// What the program remembers between scans: a frame of two rows below the match choice.
+constexpr int kCacheFrameHeight = 1155;
 
 std::string TrueFalse(bool value) { return value ? "True" : "False"; }
 std::string OneZero(bool value) { return value ? "1" : "0"; }
@@ -62,7 +62,6 @@ frmSettings::frmSettings(std::string settingsFolder, ScanParameters& optionVaria
     // Cancel move down.
     setFixedSize(TwipsToPixels(6375), TwipsToPixels(4710 + kBelowMatch + kCacheFrameHeight));
     CreateControls();
-    CreateForgetNotDuplicates();
     SetOptions(ScanOptions{});
 }
 
@@ -106,12 +105,13 @@ void frmSettings::CreateControls()
 
     auto* fraCache = new QGroupBox(this);
     fraCache->setObjectName(QStringLiteral("fraCache"));
-    fraCache->setGeometry(TwipsRect(120, 4140 + kBelowMatch, 6135, 615));
+    fraCache->setGeometry(TwipsRect(120, 4140 + kBelowMatch, 6135, kCacheFrameHeight - 105));
     chkRemember = Make<QCheckBox>(fraCache, QStringLiteral("chkRemember"),
                                   QStringLiteral("Remember what was read between scans"), TwipsRect(240, 180, 4200, 255));
     auto* cmdForget =
         Make<QPushButton>(fraCache, QStringLiteral("cmdForget"), QStringLiteral("Forget"), TwipsRect(4560, 120, 1455, 375));
     connect(cmdForget, &QPushButton::clicked, this, &frmSettings::Forget);
+    CreateForgetNotDuplicates(fraCache);
 
     const int buttonTop = 4220 + kBelowMatch + kCacheFrameHeight;
     auto* cmdOK = Make<QPushButton>(this, QStringLiteral("cmdOK"), QStringLiteral("OK"), TwipsRect(3240, buttonTop, 1455, 375));
@@ -125,19 +125,14 @@ void frmSettings::CreateControls()
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-// Beside OK and Cancel: the groups marked as not duplicates come back in the next scan. The caption
-// is made small enough to fit the dialog's design size.
-void frmSettings::CreateForgetNotDuplicates()
+// Below the memory of what scans read: the groups marked as not duplicates come back in the next
+// scan once forgotten.
+void frmSettings::CreateForgetNotDuplicates(QWidget* frame)
 {
     const QString caption = QStringLiteral("Forget Groups Marked as Not Duplicates");
-    cmdForgetNotDuplicates = Make<QPushButton>(this, QStringLiteral("cmdForgetNotDuplicates"), caption,
-                                               TwipsRect(120, 4220 + kBelowMatch + kCacheFrameHeight, 3030, 375));
+    cmdForgetNotDuplicates = Make<QPushButton>(frame, QStringLiteral("cmdForgetNotDuplicates"), caption,
+                                               TwipsRect(240, 570, 3960, 375));
     cmdForgetNotDuplicates->setToolTip(caption);
-    QFont font = cmdForgetNotDuplicates->font();
-    while (font.pointSizeF() > 6 && QFontMetrics(font).horizontalAdvance(caption) > cmdForgetNotDuplicates->width() - 8) {
-        font.setPointSizeF(font.pointSizeF() - 0.5);
-    }
-    cmdForgetNotDuplicates->setFont(font);
     connect(cmdForgetNotDuplicates, &QPushButton::clicked, this, [this] {
         // Done once: the button stays off until the dialog opens again.
         if (ForgetNotDuplicates(NotDuplicatesPath()) == 0) cmdForgetNotDuplicates->setEnabled(false);

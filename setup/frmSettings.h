@@ -37,7 +37,7 @@ protected:
 
 private:
     void CreateControls();
-    void CreateForgetNotDuplicates();
+    void CreateForgetNotDuplicates(QWidget* frame);
     void CreateMatchChoice();
     void ShowSliderValue(int value);
     void Forget();

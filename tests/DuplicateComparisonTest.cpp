@@ -111,7 +111,8 @@ std::string WithByteChanged(std::string content, uint64_t position)
 // --- Deciding positions ---------------------------------------------------------------------
 
 // The signature's samples beyond the first D' bytes, worked out step by step, are the sampled
-// positions themselves, each once, in rising order.
+// positions themselves, each once, in rising order; and a byte decides exactly when it is one of
+// them or among the first D'.
 TEST(SignatureLayoutTest, SamplesBeyondTheStartAreTheSampledPositions)
 {
     const std::vector<uint64_t> sizes{51, 99, 4999, 5001, 30109, 60001, 123457, 999983, 5 * kGiB + 3, (1ULL << 62) + 12345};
@@ -128,6 +129,22 @@ TEST(SignatureLayoutTest, SamplesBeyondTheStartAreTheSampledPositions)
             ASSERT_EQ(layout.Length(), depth + expected.size()) << "size " << S << " accuracy " << A;
             for (std::size_t k = 0; k < expected.size(); ++k) {
                 ASSERT_EQ(layout.FileOffset(depth + k), expected[k]) << "size " << S << " accuracy " << A << " sample " << k;
+            }
+            // Every byte is told deciding or not as the positions say: all bytes of small files,
+            // the bytes around each sample of large ones.
+            const std::set<uint64_t> deciding(expected.begin(), expected.end());
+            const auto check = [&](uint64_t offset) {
+                const bool isExpected = offset < depth || deciding.contains(offset);
+                ASSERT_EQ(layout.IsDeciding(offset), isExpected) << "size " << S << " accuracy " << A << " offset " << offset;
+            };
+            if (S <= 200000) {
+                for (uint64_t offset = 0; offset < S; ++offset) check(offset);
+            } else {
+                for (const uint64_t sample : expected) {
+                    for (const uint64_t offset : {sample - 1, sample, sample + 1}) {
+                        if (offset < S) check(offset);
+                    }
+                }
             }
         }
     }

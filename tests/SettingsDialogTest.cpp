@@ -99,7 +99,7 @@ private slots:
     {
         Settings s;
         QCOMPARE(s.dialog.windowTitle(), QStringLiteral("Settings"));
-        QCOMPARE(s.dialog.size(), QSize(425, 419));
+        QCOMPARE(s.dialog.size(), QSize(425, 448));
         QVERIFY(!(s.dialog.windowFlags() & Qt::WindowCloseButtonHint));
         QVERIFY(!(s.dialog.windowFlags() & Qt::WindowSystemMenuHint));
         auto* slider = s.Child<QSlider>("sldMaxResults");
