@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <map>
 #include <set>
 #include <string>
@@ -14,6 +17,8 @@
 #include "match/PictureDataFinder.h"
 #include "scan/DuplicateComparison.h"
 #include "scan/FileCollection.h"
+#include "scan/ContentMemory.h"
+#include "scan/PictureDataSource.h"
 #include "scan/RunScan.h"
 #include "support/PhotoMaker.h"
 #include "support/ChangingObserver.h"
@@ -156,6 +161,37 @@ TEST_F(PictureScanTest, SamePictureFindsEveryCopyAndTellsWhichDifferInMetadata)
     EXPECT_EQ(Scan(SetupFor(MatchMode::Picture, kAccuracyModerate)), expected);
 }
 
+// A memory of earlier scans that counts every use: it knows digests of whole files only.
+class CountedMemory final : public ContentMemory {
+public:
+    void Prepare(int) override { ++uses; }
+    RecalledDigests Recall(const ContentKey&, int) const override
+    {
+        ++uses;
+        return {};
+    }
+    void Remember(const ContentKey&, std::string_view, int, const std::optional<FirstChunkDigest>&,
+                  const std::optional<DecidingDigest>&) override
+    {
+        ++uses;
+    }
+    void Finish(const std::vector<std::string>&, const std::vector<FileEntry>&) override { ++uses; }
+    mutable std::atomic<int> uses{0};
+};
+
+TEST_F(PictureScanTest, SamePictureLeavesTheMemoryOfByteDigestsAlone)
+{
+    const auto memory = std::make_shared<CountedMemory>();
+    ScanSetup setup = SetupFor(MatchMode::Picture, kAccuracyHigh);
+    setup.memory = memory;
+    EXPECT_EQ(Scan(setup).size(), 6U);
+    EXPECT_EQ(memory->uses.load(), 0);
+    // A byte scan uses it.
+    setup.options.matchMode = MatchMode::Exact;
+    Scan(setup);
+    EXPECT_GT(memory->uses.load(), 0);
+}
+
 TEST_F(PictureScanTest, ByteCopiesAloneAreIdenticalInEitherMode)
 {
     const std::set<Group> copies = {
@@ -225,6 +261,45 @@ TEST_F(PictureScanTest, AFileReplacedAfterTheWalkIsNeitherFollowedNorWaitedOn)
         ::unlink(rated.c_str());
         tree.File("rated.jpg", expected_["jpeg/rated.jpg"]);
     }
+}
+
+// Picture data found slowly, a file at a time, counting the files it was asked for.
+class SlowPictures final : public PictureDataSource {
+public:
+    PictureData Find(int, uint64_t size) const override
+    {
+        ++asked;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return WholeFilePicture(size);
+    }
+    mutable std::atomic<int> asked{0};
+};
+
+TEST(PictureScanStopTest, AStopIsHeardWhileThePictureDataIsFound)
+{
+    const TempTree tree;
+    constexpr int kFiles = 400;
+    for (int k = 0; k < kFiles; ++k) tree.File(std::to_string(k) + ".jpg", TempTree::Bytes(100 + k, k));
+    const auto pictures = std::make_shared<SlowPictures>();
+    ScanParameters parameters;
+    parameters.filePattern = "*.jpg";
+    parameters.accuracy = kAccuracyHigh;
+    parameters.isCrashProtection = false;
+    parameters.matchMode = MatchMode::Picture;
+    parameters.pictures = pictures;
+    ScanControl control;
+    testing::ChangingObserver observer;
+    observer.beforeComparison = [&] { control.isStopRequested = true; };
+    ScanClock clock;
+    std::vector<FileEntry> files;
+    std::vector<DuplicateEntry> duplicates;
+    CollectFiles({FolderEntry{tree.Root(), true}}, {}, parameters, control, observer, clock, files);
+    ASSERT_EQ(files.size(), static_cast<std::size_t>(kFiles));
+    FindDuplicates(files, parameters, control, observer, clock, duplicates);
+    EXPECT_EQ(observer.prompts, 1);
+    EXPECT_TRUE(duplicates.empty());
+    // The workers end between two files: most files were never asked for.
+    EXPECT_LT(pictures->asked.load(), kFiles / 2);
 }
 
 }  // namespace
