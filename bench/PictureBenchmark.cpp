@@ -2,9 +2,9 @@
 // at High on one tree, warm, in one run (target: at most 1.5 times as long).
 //   tallowmere-picturebench [--runs N] TREE
 //
-// Both scans read every photo format of the settings with no memory of earlier scans; each time is
-// the best of N runs after one warm-up run of each, so the tree is in the page cache. Make a tree
-// with `tallowmere-gentree --kind photos`.
+// Both scans read the usual photo formats with no memory of earlier scans; each time is the best
+// of N alternating runs after one warm-up run of each, so the tree is in the page cache. Make a
+// tree with `tallowmere-gentree --kind photos`.
 
 #include <algorithm>
 #include <chrono>
@@ -13,6 +13,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "match/PictureDataFinder.h"
 #include "scan/RunScan.h"
@@ -67,15 +68,20 @@ Figures Scan(const std::string& tree, MatchMode mode)
     return figures;
 }
 
-Figures Best(const std::string& tree, MatchMode mode, int runs)
+// The best of runs for each mode after one warm-up run of each; the runs alternate, so that the
+// other work on the machine weighs on both alike.
+std::pair<Figures, Figures> Best(const std::string& tree, int runs)
 {
-    Figures best = Scan(tree, mode);  // the warm-up
-    best.seconds = 1e300;
+    Figures exact = Scan(tree, MatchMode::Exact);
+    Figures picture = Scan(tree, MatchMode::Picture);
+    exact.seconds = picture.seconds = 1e300;
     for (int k = 0; k < runs; ++k) {
-        const Figures figures = Scan(tree, mode);
-        if (figures.seconds < best.seconds) best = figures;
+        for (auto [mode, best] : {std::pair{MatchMode::Exact, &exact}, std::pair{MatchMode::Picture, &picture}}) {
+            const Figures figures = Scan(tree, mode);
+            if (figures.seconds < best->seconds) *best = figures;
+        }
     }
-    return best;
+    return {exact, picture};
 }
 
 }  // namespace
@@ -99,8 +105,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: tallowmere-picturebench [--runs N] TREE\n");
         return 2;
     }
-    const Figures exact = Best(tree, MatchMode::Exact, runs);
-    const Figures picture = Best(tree, MatchMode::Picture, runs);
+    const auto [exact, picture] = Best(tree, runs);
     const auto print = [](const char* name, const Figures& f) {
         std::printf("%-18s %7.3f s  %zu files, %zu grouped in %zu groups (%zu same picture)\n", name, f.seconds, f.files,
                     f.grouped, f.groups, f.samePictureGroups);

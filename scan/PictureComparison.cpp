@@ -42,19 +42,20 @@ GroupMatch MatchOfClass(const PictureRuns& compared, const std::vector<std::size
     // Files compared whole were compared byte for byte.
     const auto isWhole = [&](std::size_t k) { return compared.pictures[k].format == PictureFormat::Whole; };
     if (std::all_of(members.begin(), members.end(), isWhole)) return GroupMatch::Identical;
-
     const FileEntry& first = compared.files[members.front()];
+    const auto isOtherSize = [&](std::size_t k) { return compared.files[k].size != first.size; };
+    if (std::any_of(members.begin(), members.end(), isOtherSize)) return GroupMatch::SamePicture;
+
     FileIdentity firstIdentity = first.identity;
     const UniqueFd firstFd = folders.Open(first, firstIdentity);
     if (!firstFd.IsOpen()) return GroupMatch::SamePicture;
+    const SignatureLayout layout(first.size, accuracy);
     for (std::size_t i = 1; i < members.size(); ++i) {
+        if (cancel.load(std::memory_order_relaxed)) return GroupMatch::SamePicture;
         const FileEntry& other = compared.files[members[i]];
-        if (cancel.load(std::memory_order_relaxed) || other.size != first.size) return GroupMatch::SamePicture;
         FileIdentity identity = other.identity;
         const UniqueFd fd = folders.Open(other, identity);
-        if (!fd.IsOpen() || !DecidingBytesEqual(firstFd.Get(), fd.Get(), first.size, accuracy)) {
-            return GroupMatch::SamePicture;
-        }
+        if (!fd.IsOpen() || !DecidingBytesEqual(firstFd.Get(), fd.Get(), layout)) return GroupMatch::SamePicture;
     }
     return GroupMatch::Identical;
 }

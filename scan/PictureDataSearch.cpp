@@ -18,8 +18,10 @@ PictureDataSearch::PictureDataSearch(const std::vector<FileEntry>& files, const 
     : files_(files), source_(source), folders_(folders), pictures_(files.size())
 {
     const std::size_t wanted = (files.size() + kBlock - 1) / kBlock;
-    running_ = static_cast<unsigned>(std::min<std::size_t>(workers, wanted));
-    for (unsigned k = 0; k < running_; ++k) workers_.emplace_back([this] { Work(); });
+    // Counted before any starts: a worker that ends at once counts itself off.
+    const auto count = static_cast<unsigned>(std::min<std::size_t>(workers, wanted));
+    running_ = count;
+    for (unsigned k = 0; k < count; ++k) workers_.emplace_back([this] { Work(); });
 }
 
 PictureDataSearch::~PictureDataSearch()

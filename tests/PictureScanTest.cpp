@@ -18,6 +18,8 @@
 #include "scan/DuplicateComparison.h"
 #include "scan/FileCollection.h"
 #include "scan/ContentMemory.h"
+#include "scan/FolderHandles.h"
+#include "scan/PictureDataSearch.h"
 #include "scan/PictureDataSource.h"
 #include "scan/RunScan.h"
 #include "support/PhotoMaker.h"
@@ -260,6 +262,19 @@ TEST_F(PictureScanTest, AFileReplacedAfterTheWalkIsNeitherFollowedNorWaitedOn)
             << change.what;
         ::unlink(rated.c_str());
         tree.File("rated.jpg", expected_["jpeg/rated.jpg"]);
+    }
+}
+
+TEST(PictureDataSearchTest, EndsWhenWorkersEndBeforeTheLastHasStarted)
+{
+    // Empty files need no open: the first workers are done before the others start.
+    const std::vector<FileEntry> files(20 * 64);
+    const PictureDataFinder finder;
+    for (int k = 0; k < 200; ++k) {
+        FolderHandles folders(16);
+        PictureDataSearch search(files, finder, folders, 16);
+        ASSERT_TRUE(search.WaitDone(std::chrono::seconds(10))) << "round " << k;
+        EXPECT_EQ(search.Take().size(), files.size());
     }
 }
 
