@@ -59,7 +59,32 @@ std::string JsonString(const std::string& text)
 
 std::string JsonGroupMatch(GroupMatch match)
 {
-    return JsonString(match == GroupMatch::SamePicture ? "same picture" : "identical");
+    switch (match) {
+    case GroupMatch::SamePicture: return JsonString("same picture");
+    case GroupMatch::Similar: return JsonString("similar");
+    case GroupMatch::Identical: break;
+    }
+    return JsonString("identical");
+}
+
+std::string JsonGroupFiles(std::span<const DuplicateEntry* const> files, bool isSimilarScan)
+{
+    const auto list = [&files](const char* name, const auto& valueOf) {
+        std::string text = std::string(", \"") + name + "\": [";
+        for (std::size_t k = 0; k < files.size(); ++k) {
+            if (k > 0) text += ", ";
+            text += valueOf(*files[k]);
+        }
+        return text + "]";
+    };
+    std::string text = list("files", [](const DuplicateEntry& e) { return JsonString(e.path); }).substr(2);
+    if (!isSimilarScan) return text;
+    text += list("sizes", [](const DuplicateEntry& e) { return std::to_string(e.size); });
+    text += list("similarity", [](const DuplicateEntry& e) { return std::to_string(e.similarity); });
+    text += list("dimensions", [](const DuplicateEntry& e) {
+        return "[" + std::to_string(e.width) + ", " + std::to_string(e.height) + "]";
+    });
+    return text;
 }
 
 }  // namespace tallowmere

@@ -56,6 +56,7 @@ std::optional<ScanCommand> ParseScanCommand(const std::vector<std::string>& argu
     setup.options.chkCrashProtection = false;
 
     bool optionsEnded = false;
+    std::string similarOptionGiven;  // the last option that only --match similar reads
     for (std::size_t k = 0; k < arguments.size(); ++k) {
         const std::string& argument = arguments[k];
         const auto value = [&](std::string& out) {
@@ -95,10 +96,25 @@ std::optional<ScanCommand> ParseScanCommand(const std::vector<std::string>& argu
             if (!value(text)) return std::nullopt;
             const std::optional<MatchMode> mode = MatchModeFromName(text);
             if (!mode) {
-                error = "--match must be exact or picture";
+                error = "--match must be exact, picture or similar";
                 return std::nullopt;
             }
             setup.options.matchMode = *mode;
+        } else if (argument == "--similarity") {
+            if (!value(text)) return std::nullopt;
+            int64_t percent = 0;
+            if (!ParseCount(text, percent) || percent > kSimilarityMaximum || !IsSimilarityInRange(static_cast<int>(percent))) {
+                error = "--similarity must be a whole number from 50 to 100";
+                return std::nullopt;
+            }
+            setup.options.similar.similarity = static_cast<int>(percent);
+            similarOptionGiven = argument;
+        } else if (argument == "--no-turned") {
+            setup.options.similar.isTurned = false;
+            similarOptionGiven = argument;
+        } else if (argument == "--raw-and-jpeg") {
+            setup.options.similar.isRawAndJpeg = true;
+            similarOptionGiven = argument;
         } else if (argument == "--max-results") {
             if (!value(text)) return std::nullopt;
             if (!ParseCount(text, setup.options.sldMaxResults)) {
@@ -122,6 +138,10 @@ std::optional<ScanCommand> ParseScanCommand(const std::vector<std::string>& argu
             return std::nullopt;
         }
     }
+    if (!similarOptionGiven.empty() && setup.options.matchMode != MatchMode::Similar) {
+        error = similarOptionGiven + " needs --match similar";
+        return std::nullopt;
+    }
     return command;
 }
 
@@ -135,7 +155,10 @@ std::string ScanUsage()
            "  --formats PATTERNS   file patterns, e.g. \"*.JPG;*.PNG;\" (default: the 26 default formats)\n"
            "  --accuracy LEVEL     low, moderate or high (default high)\n"
            "  --match KIND         exact: identical files; picture: the same picture, metadata may\n"
-           "                       differ (default exact)\n"
+           "                       differ; similar: photos that look alike (default exact)\n"
+           "  --similarity N       with --match similar: how alike, 50 to 100 percent (default 90)\n"
+           "  --no-turned          with --match similar: leave out turned and mirrored copies\n"
+           "  --raw-and-jpeg       with --match similar: a RAW and a JPEG of one shot are duplicates\n"
            "  --max-results N      stop collecting after N files (default 0: no limit)\n"
            "  --zero-byte          empty files are duplicates of each other\n"
            "  --hidden             include hidden files and folders\n"

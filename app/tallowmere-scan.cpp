@@ -131,23 +131,20 @@ void PrintText(const ScanState& state, const std::vector<std::size_t>& order, Ou
 void PrintJson(const ScanState& state, const std::vector<std::size_t>& order, const ComparisonStats& totals,
                OutputStream& out)
 {
+    const bool isSimilarScan = state.parameters.matchMode == MatchMode::Similar;
     out << "{\"groups\": [";
-    int64_t current = -1;
-    for (std::size_t r = 0; r < order.size(); ++r) {
-        const DuplicateEntry& e = state.duplicates[order[r]];
-        if (e.group != current) {
-            if (current >= 0) out << "]},";
-            current = e.group;
-            out << "\n  {\"group\": " << e.group << ", \"size\": " << e.size
-                << ", \"size_text\": " << JsonString(FormatSize(static_cast<int64_t>(e.size)))
-                << ", \"match\": " << JsonGroupMatch(e.match)
-                << ", \"files\": [";
-        } else {
-            out << ", ";
+    std::vector<const DuplicateEntry*> files;
+    for (std::size_t r = 0; r < order.size();) {
+        const DuplicateEntry& first = state.duplicates[order[r]];
+        files.clear();
+        for (; r < order.size() && state.duplicates[order[r]].group == first.group; ++r) {
+            files.push_back(&state.duplicates[order[r]]);
         }
-        out << JsonString(e.path);
+        out << (r == files.size() ? "" : ",") << "\n  {\"group\": " << first.group
+            << ", \"size\": " << first.size << ", \"size_text\": " << JsonString(FormatSize(static_cast<int64_t>(first.size)))
+            << ", \"match\": " << JsonGroupMatch(first.match) << ", " << JsonGroupFiles(files, isSimilarScan) << "}";
     }
-    if (current >= 0) out << "]}\n";
+    if (!order.empty()) out << "\n";
     out << "], \"files_scanned\": " << totals.totalFiles << ", \"duplicates\": " << totals.duplicates
         << ", \"duplicate_groups\": " << totals.groups << ", \"space_used\": " << totals.spaceUsed
         << ", \"space_used_text\": " << JsonString(FormatSize(static_cast<int64_t>(totals.spaceUsed))) << "}\n";

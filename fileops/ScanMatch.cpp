@@ -15,7 +15,7 @@ namespace {
 
 FileEntry EntryOf(const ScannedFile& file)
 {
-    return FileEntry{file.path, file.size, file.modifiedNs.value_or(0), static_cast<uint32_t>(file.rootLength),
+    return FileEntry{file.path, file.size, file.modifiedNs.value_or(0), static_cast<uint32_t>(file.rootLength), 0,
                      file.identity};
 }
 

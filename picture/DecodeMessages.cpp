@@ -42,13 +42,16 @@ struct ReplyHeader {
     uint32_t photoHeight;
     uint32_t width;  // a preview's size; 0 for facts
     uint32_t height;
-    uint32_t payloadLength;  // the RGBA bytes or the facts' texts
+    uint32_t payloadLength;  // the RGBA bytes, the facts' texts or the two hashes
 };
+
+constexpr uint32_t kFingerprintBytes = 16;
 
 bool IsKnownKind(uint32_t kind)
 {
     return kind == static_cast<uint32_t>(PictureRequestKind::Preview) ||
-           kind == static_cast<uint32_t>(PictureRequestKind::Facts);
+           kind == static_cast<uint32_t>(PictureRequestKind::Facts) ||
+           kind == static_cast<uint32_t>(PictureRequestKind::Fingerprint);
 }
 
 // One message with room for one descriptor; it points into itself, so it is never copied.
@@ -202,6 +205,14 @@ bool SendDecodeReply(int socket, const DecodeReply& reply)
         header.payloadLength = static_cast<uint32_t>(text.size());
         return SendAll(socket, &header, sizeof header) && SendAll(socket, text.data(), text.size());
     }
+    if (reply.kind == PictureRequestKind::Fingerprint) {
+        const PictureFingerprint& fingerprint = reply.fingerprint;
+        header.photoWidth = fingerprint.width;
+        header.photoHeight = fingerprint.height;
+        header.payloadLength = kFingerprintBytes;
+        const uint64_t hashes[2] = {fingerprint.hashes.frequency, fingerprint.hashes.layout};
+        return SendAll(socket, &header, sizeof header) && SendAll(socket, hashes, sizeof hashes);
+    }
     const DecodedPicture& picture = reply.picture;
     header.photoWidth = picture.photoWidth;
     header.photoHeight = picture.photoHeight;
@@ -213,7 +224,7 @@ bool SendDecodeReply(int socket, const DecodeReply& reply)
 
 bool SendDecodedPicture(int socket, const DecodedPicture& picture)
 {
-    return SendDecodeReply(socket, DecodeReply{PictureRequestKind::Preview, picture, {}});
+    return SendDecodeReply(socket, DecodeReply{PictureRequestKind::Preview, picture, {}, {}});
 }
 
 bool ReceiveRequestTaken(int socket, std::chrono::steady_clock::time_point deadline)
@@ -231,9 +242,22 @@ std::optional<DecodeReply> ReceiveFacts(int socket, const ReplyHeader& header,
         header.payloadLength > kMaxFactsTextBytes)
         return std::nullopt;
     std::string text(header.payloadLength, '\0');
-    DecodeReply reply{PictureRequestKind::Facts, {}, {header.photoWidth, header.photoHeight, {}, {}, {}}};
+    DecodeReply reply{PictureRequestKind::Facts, {}, {header.photoWidth, header.photoHeight, {}, {}, {}}, {}};
     if (!ReceiveAll(socket, text.data(), text.size(), deadline) || !ReadFactsText(text, reply.facts))
         return std::nullopt;
+    return reply;
+}
+
+std::optional<DecodeReply> ReceiveFingerprint(int socket, const ReplyHeader& header,
+                                              std::chrono::steady_clock::time_point deadline)
+{
+    if (header.photoWidth == 0 || header.photoHeight == 0 || header.width != 0 || header.height != 0 ||
+        header.payloadLength != kFingerprintBytes)
+        return std::nullopt;
+    uint64_t hashes[2] = {};
+    if (!ReceiveAll(socket, hashes, sizeof hashes, deadline)) return std::nullopt;
+    DecodeReply reply{PictureRequestKind::Fingerprint, {}, {}, {}};
+    reply.fingerprint = {{hashes[0], hashes[1]}, header.photoWidth, header.photoHeight};
     return reply;
 }
 
@@ -266,8 +290,9 @@ std::optional<DecodeReply> ReceiveDecodeReply(int socket, const DecodeRequest& r
     if (!ReceiveAll(socket, &header, sizeof header, deadline) || header.magic != kReplyMagic ||
         header.kind != static_cast<uint32_t>(request.kind))
         return std::nullopt;
-    if (header.status != 0) return DecodeReply{request.kind, {}, {}};
+    if (header.status != 0) return DecodeReply{request.kind, {}, {}, {}};
     if (request.kind == PictureRequestKind::Facts) return ReceiveFacts(socket, header, deadline);
+    if (request.kind == PictureRequestKind::Fingerprint) return ReceiveFingerprint(socket, header, deadline);
     return ReceivePicture(socket, header, request, deadline);
 }
 

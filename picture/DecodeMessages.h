@@ -11,15 +11,16 @@
 #include <vector>
 
 #include "picture/PictureFacts.h"
+#include "picture/PictureFingerprint.h"
 #include "scan/FileReading.h"
 
 namespace tallowmere {
 
-// What a request asks of the helper. Later kinds (a digest of the picture data, a perceptual
-// fingerprint) follow with their own numbers.
+// What a request asks of the helper.
 enum class PictureRequestKind : uint32_t {
-    Preview = 1,  // the picture fitted into an area, with the photo's own size
-    Facts = 2,    // size after orientation, date taken, camera
+    Preview = 1,      // the picture fitted into an area, with the photo's own size
+    Facts = 2,        // size after orientation, date taken, camera
+    Fingerprint = 3,  // perceptual hashes of a reduced decode, with the size after orientation
 };
 
 struct DecodeRequest {
@@ -40,14 +41,23 @@ struct DecodedPicture {
     bool IsEmpty() const { return width == 0 || height == 0; }
 };
 
-// The helper's answer to one request, of the request's kind; the part of the other kind stays empty.
+// The helper's answer to one request, of the request's kind; the parts of the other kinds stay empty.
 struct DecodeReply {
     PictureRequestKind kind = PictureRequestKind::Preview;
     DecodedPicture picture;
     PictureFacts facts;
+    PictureFingerprint fingerprint;
 
     // True when the helper could not read the photo.
-    bool IsEmpty() const { return kind == PictureRequestKind::Preview ? picture.IsEmpty() : facts.IsEmpty(); }
+    bool IsEmpty() const
+    {
+        switch (kind) {
+        case PictureRequestKind::Preview: return picture.IsEmpty();
+        case PictureRequestKind::Facts: return facts.IsEmpty();
+        case PictureRequestKind::Fingerprint: return fingerprint.IsEmpty();
+        }
+        return true;
+    }
 };
 
 // The first connected socket is the helper's standard input.

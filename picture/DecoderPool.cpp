@@ -105,7 +105,7 @@ PictureAnswer DecoderPool::Ask(int photoFd, const DecodeRequest& request)
     }
     const std::lock_guard lock(mutex_);
     if (generation != generation_) answer = {PictureOutcome::Cancelled, {}};
-    if (answer.outcome != PictureOutcome::Answered) answer.reply = DecodeReply{request.kind, {}, {}};
+    if (answer.outcome != PictureOutcome::Answered) answer.reply = DecodeReply{request.kind, {}, {}, {}};
     --active_;
     changed_.notify_all();
     return answer;

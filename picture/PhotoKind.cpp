@@ -187,4 +187,6 @@ PhotoKind DetectPhotoKind(std::string_view head, std::string_view fileName)
     return ByExtension(ext);
 }
 
+bool IsRawFileName(std::string_view fileName) { return IsRawExtension(LowerExtension(fileName)); }
+
 }  // namespace tallowmere

@@ -39,4 +39,7 @@ PhotoKind DetectPhotoKind(std::string_view head, std::string_view fileName);
 // The lower-case extension of a file name without its dot ("nef" for "a/B.NEF"); empty when none.
 std::string LowerExtension(std::string_view fileName);
 
+// True for the extension of a camera RAW format ("a/B.NEF", say).
+bool IsRawFileName(std::string_view fileName);
+
 }  // namespace tallowmere

@@ -21,6 +21,9 @@ ResultRow MakeRow(const DuplicateEntry& entry, char decimalSeparator)
     row.rootLength = entry.rootLength;
     row.identity = entry.identity;
     row.match = entry.match;
+    row.similarity = entry.similarity;
+    row.width = entry.width;
+    row.height = entry.height;
     row.visibleBand = GroupRowColour(entry.group);
     row.dataBand = row.visibleBand;
     return row;

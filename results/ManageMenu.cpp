@@ -52,6 +52,8 @@ void ManageMenu::AddKeepItems()
             QStringLiteral("Replace Selected Files with Hard Links"));
     AddItem(*this, ManageItem::mnuRestoreDeleted, "mnuRestoreDeleted", QStringLiteral("Restore Last Deleted Files"));
     AddItem(*this, ManageItem::mnuMarkNotDuplicates, "mnuMarkNotDuplicates", QStringLiteral("Mark Group as Not Duplicates"));
+    AddItem(*this, ManageItem::mnuCompareWithFirst, "mnuCompareWithFirst",
+            QStringLiteral("Compare with the First File of the Group"));
 }
 
 QAction* ManageMenu::AddItem(QMenu& menu, ManageItem item, const char* name, const QString& caption)

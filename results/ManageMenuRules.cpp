@@ -1,11 +1,14 @@
 #include "results/ManageMenuRules.h"
 
+#include "results/CompareRows.h"
+
 namespace tallowmere {
 
 ManageItemsEnabled ManageButtonRule(const ResultList& list)
 {
     ManageItemsEnabled items;
     items.SetAll(!list.rows.empty());
+    items.Set(ManageItem::mnuCompareWithFirst, RowsToCompare(list).has_value());
     return items;
 }
 

@@ -33,8 +33,9 @@ enum class ManageItem : std::size_t {
     mnuReplaceWithHardLinks,
     mnuRestoreDeleted,
     mnuMarkNotDuplicates,
+    mnuCompareWithFirst,
 };
-inline constexpr std::size_t kManageItemCount = 22;
+inline constexpr std::size_t kManageItemCount = 23;
 
 class ManageItemsEnabled {
 public:
@@ -47,10 +48,12 @@ private:
     std::array<bool, kManageItemCount> isEnabled_{};
 };
 
-// Rule A: every item enabled while the list has rows, none when it is empty.
+// Rule A: every item enabled while the list has rows, none when it is empty; "Compare with the
+// First File of the Group" only when the focused row's group has another file to compare with.
 ManageItemsEnabled ManageButtonRule(const ResultList& list);
 // Rule B: as rule A, but "Rename this file", "Delete this file" and "Mark Group as Not Duplicates"
 // only for an unmanaged focused row; with no focused row there is no file for them to act on.
+// "Compare with the First File of the Group" as in rule A.
 ManageItemsEnabled ListMouseRule(const ResultList& list);
 
 }  // namespace tallowmere

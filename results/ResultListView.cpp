@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QStyle>
 #include <algorithm>
+#include <array>
 
 #include "results/ResultRow.h"
 #include "results/ResultTableModel.h"
@@ -16,6 +17,14 @@ namespace {
 
 // The widest texts of the Size column: the longest byte count and the longest figure of a unit.
 const QStringList kWidestSizes = {QStringLiteral("1023 bytes"), QStringLiteral("999.99 TB")};
+
+// The columns that follow Size after a picture scan; each one shown takes its width from Path.
+constexpr std::array kPictureColumns = {ResultColumn::Match, ResultColumn::Similarity, ResultColumn::Dimensions};
+
+bool IsPictureColumn(int column)
+{
+    return std::find(kPictureColumns.begin(), kPictureColumns.end(), static_cast<ResultColumn>(column)) != kPictureColumns.end();
+}
 
 }  // namespace
 
@@ -64,18 +73,26 @@ void ResultListView::SetupResultColumns()
     for (int column = 0; column < kResultColumnCount; ++column) {
         const int width = kResultColumns[static_cast<std::size_t>(column)].width;
         columns->resizeSection(column, width);
-        setColumnHidden(column, width == 0 || column == static_cast<int>(ResultColumn::Match));
+        setColumnHidden(column, width == 0 || IsPictureColumn(column));
     }
     columns->resizeSection(static_cast<int>(ResultColumn::Size), SizeColumnWidth());
+    columns->resizeSection(static_cast<int>(ResultColumn::Similarity), FittingWidth(ResultColumn::Similarity, {QStringLiteral("100 %")}));
+    columns->resizeSection(static_cast<int>(ResultColumn::Dimensions),
+                           FittingWidth(ResultColumn::Dimensions, {QStringLiteral("88888 x 88888")}));
+}
+
+int ResultListView::FittingWidth(ResultColumn column, const QStringList& widest) const
+{
+    // A cell's text keeps a margin on each side and the grid line takes a pixel.
+    const int margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 1;
+    int fitting = kResultColumns[static_cast<std::size_t>(column)].width;
+    for (const QString& text : widest) fitting = std::max(fitting, fontMetrics().horizontalAdvance(text) + margins);
+    return fitting;
 }
 
 int ResultListView::SizeColumnWidth() const
 {
-    // A cell's text keeps a margin on each side and the grid line takes a pixel.
-    const int margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 1;
-    int widest = 0;
-    for (const QString& text : kWidestSizes) widest = std::max(widest, fontMetrics().horizontalAdvance(text));
-    return std::max(kResultColumns[static_cast<std::size_t>(ResultColumn::Size)].width, widest + margins);
+    return FittingWidth(ResultColumn::Size, kWidestSizes);
 }
 
 void ResultListView::SetPathColumnWidth(int pixels)
@@ -84,15 +101,29 @@ void ResultListView::SetPathColumnWidth(int pixels)
     const int sizeExtra =
         columnWidth(static_cast<int>(ResultColumn::Size)) - kResultColumns[static_cast<std::size_t>(ResultColumn::Size)].width;
     pathPixels_ = pixels;
-    const int matchWidth = isColumnHidden(static_cast<int>(ResultColumn::Match)) ? 0 : columnWidth(static_cast<int>(ResultColumn::Match));
-    horizontalHeader()->resizeSection(static_cast<int>(ResultColumn::Path), std::max(pixels - sizeExtra - matchWidth, 0));
+    int pictureWidth = 0;
+    for (const ResultColumn column : kPictureColumns) {
+        if (!isColumnHidden(static_cast<int>(column))) pictureWidth += columnWidth(static_cast<int>(column));
+    }
+    horizontalHeader()->resizeSection(static_cast<int>(ResultColumn::Path), std::max(pixels - sizeExtra - pictureWidth, 0));
 }
 
 void ResultListView::ShowMatchColumn(bool isShown)
 {
-    const int match = static_cast<int>(ResultColumn::Match);
-    if (isColumnHidden(match) != isShown) return;
-    setColumnHidden(match, !isShown);
+    ShowColumn(ResultColumn::Match, isShown);
+}
+
+void ResultListView::ShowSimilarColumns(bool isShown)
+{
+    ShowColumn(ResultColumn::Similarity, isShown);
+    ShowColumn(ResultColumn::Dimensions, isShown);
+}
+
+void ResultListView::ShowColumn(ResultColumn column, bool isShown)
+{
+    const int section = static_cast<int>(column);
+    if (isColumnHidden(section) != isShown) return;
+    setColumnHidden(section, !isShown);
     const int designPath = kResultColumns[static_cast<std::size_t>(ResultColumn::Path)].width;
     SetPathColumnWidth(pathPixels_ >= 0 ? pathPixels_ : designPath + columnWidth(static_cast<int>(ResultColumn::Size)) -
                                                             kResultColumns[static_cast<std::size_t>(ResultColumn::Size)].width);

@@ -4,7 +4,10 @@
 // data columns hidden. Tells the panel of the focused row and of every mouse button used on it.
 
 #include <QPoint>
+#include <QStringList>
 #include <QTableView>
+
+#include "results/ResultRow.h"
 
 namespace tallowmere {
 
@@ -18,11 +21,14 @@ public:
     // SetupResultColumns: captions and widths of the columns, once at start-up.
     void SetupResultColumns();
     // The Path column takes the pixels given, less what the Size column needs beyond its design width
-    // and, when shown, the Match column's width.
+    // and, when shown, the widths of the Match, Similarity and Dimensions columns.
     void SetPathColumnWidth(int pixels);
     // Shows the Match column (after a scan for the same picture) or hides it (a byte scan, where every
     // group is identical); the Path column gives up or takes back its width.
     void ShowMatchColumn(bool isShown);
+    // Shows the Similarity and Dimensions columns (after a scan for similar photos) or hides them;
+    // the Path column gives up or takes back their width.
+    void ShowSimilarColumns(bool isShown);
     // Wide enough for the longest size text in the list's font.
     int SizeColumnWidth() const;
     // The focused row's position; negative for none.
@@ -49,6 +55,10 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    // The column's design width, or wider when one of the texts needs more in the list's font.
+    int FittingWidth(ResultColumn column, const QStringList& widest) const;
+    void ShowColumn(ResultColumn column, bool isShown);
+
     int pathPixels_ = -1;  // as last given to SetPathColumnWidth; negative: the design width
 };
 

@@ -12,6 +12,26 @@ Rgb BandRgb(BandColour band)
     return band == BandColour::Blue ? kBandBlueRgb : kBandWhiteRgb;
 }
 
+namespace {
+
+const char* MatchText(GroupMatch match)
+{
+    switch (match) {
+    case GroupMatch::SamePicture: return "Same picture";
+    case GroupMatch::Similar: return "Similar";
+    case GroupMatch::Identical: break;
+    }
+    return "Identical";
+}
+
+std::string PixelSizeText(uint32_t width, uint32_t height)
+{
+    if (width == 0 || height == 0) return std::string();
+    return std::to_string(width) + " x " + std::to_string(height);
+}
+
+}  // namespace
+
 std::string CellText(const ResultRow& row, ResultColumn column)
 {
     switch (column) {
@@ -23,7 +43,9 @@ std::string CellText(const ResultRow& row, ResultColumn column)
     case ResultColumn::SizeByte: return std::to_string(row.size);
     case ResultColumn::FullPath: return row.fullPath;
     case ResultColumn::Managed: return row.isManaged ? "Yes" : "No";
-    case ResultColumn::Match: return row.match == GroupMatch::SamePicture ? "Same picture" : "Identical";
+    case ResultColumn::Match: return MatchText(row.match);
+    case ResultColumn::Similarity: return std::to_string(row.similarity) + " %";
+    case ResultColumn::Dimensions: return PixelSizeText(row.width, row.height);
     }
     return std::string();
 }

@@ -15,7 +15,8 @@
 namespace tallowmere {
 
 // The columns by position. "SizeByte", "Full Path" and "Managed" carry data and are not shown;
-// "Match" is shown after "Size" when the scan looked for the same picture.
+// "Match" is shown after "Size" when the scan looked for the same picture, and after a scan for
+// similar photos "Similarity" and "Dimensions" follow it.
 enum class ResultColumn : int {
     Check = 0,
     FileName = 1,
@@ -26,8 +27,10 @@ enum class ResultColumn : int {
     FullPath = 6,
     Managed = 7,
     Match = 8,
+    Similarity = 9,
+    Dimensions = 10,
 };
-inline constexpr int kResultColumnCount = 9;
+inline constexpr int kResultColumnCount = 11;
 
 struct ResultColumnInfo {
     const char* caption;
@@ -43,6 +46,8 @@ inline constexpr std::array<ResultColumnInfo, kResultColumnCount> kResultColumns
     {"Full Path", 0},
     {"Managed", 0},
     {"Match", 90},
+    {"Similarity", 64},
+    {"Dimensions", 88},
 }};
 
 // The two group bands: "white" for even group numbers, "blue" for odd ones.
@@ -70,6 +75,9 @@ struct ResultRow {
     uint32_t rootLength = 0;  // leading bytes of the path that name its search root: no link below
     FileIdentity identity{};     // device and inode the scan saw; unknown when not recorded
     GroupMatch match = GroupMatch::Identical;  // "Match": whether the group's bytes are identical
+    int similarity = 100;        // "Similarity": percent alike the group's first file; 100 when identical
+    uint32_t width = 0;          // "Dimensions": the picture's size after orientation; 0 when unknown
+    uint32_t height = 0;
     std::size_t nameStart = 0;   // where the file name starts in fullPath (past the last '/')
     BandColour visibleBand = BandColour::White;  // cells 0 to 4; ClearResolved repaints them
     BandColour dataBand = BandColour::White;     // cells 5 to 7; keep the colour of the load
@@ -82,13 +90,14 @@ struct ResultRow {
     bool IsSelected() const { return isChecked && !isManaged; }
     BandColour Band(ResultColumn column) const
     {
-        const bool isVisible = static_cast<int>(column) <= static_cast<int>(ResultColumn::Size) || column == ResultColumn::Match;
+        const bool isVisible = static_cast<int>(column) <= static_cast<int>(ResultColumn::Size) ||
+                               static_cast<int>(column) >= static_cast<int>(ResultColumn::Match);
         return isVisible ? visibleBand : dataBand;
     }
 };
 
 // The text of one cell: "" for the check cell, the decimal group and byte count, "Yes" / "No",
-// "Identical" / "Same picture".
+// "Identical" / "Same picture" / "Similar", "93 %", "4000 x 3000" ("" when the size is unknown).
 std::string CellText(const ResultRow& row, ResultColumn column);
 
 // The results list: its rows in display order, the focused row (negative: none) and the accuracy

@@ -15,6 +15,8 @@
 
 #include "scan/OpenPath.h"
 #include "scan/UniqueFd.h"
+#include "results/CompareRows.h"
+#include "results/CompareView.h"
 #include "results/CreatingListText.h"
 #include "results/KeepRules.h"
 #include "results/LoadResults.h"
@@ -26,6 +28,7 @@
 #include "results/ResultTableModel.h"
 #include "results/Selection.h"
 #include "results/SummaryLine.h"
+#include "results/preview/PreviewLoader.h"
 #include "scan/PathExists.h"
 #include "widgets/Colours.h"
 #include "widgets/PathText.h"
@@ -245,6 +248,7 @@ void Step3Panel::LoadResults(const std::vector<DuplicateEntry>& duplicates, cons
 void Step3Panel::ShowLoadedList(ResultList list)
 {
     rptDuplicate->ShowMatchColumn(list.matchMode != MatchMode::Exact);
+    rptDuplicate->ShowSimilarColumns(list.matchMode == MatchMode::Similar);
     model_->Load(std::move(list));
     SyncFocusedRow();
     SetLoadProgress(100);
@@ -407,8 +411,22 @@ void Step3Panel::OnManageItem(int chosen)
     case ManageItem::mnuSelectNone: SelectNone(); return;
     case ManageItem::mnuSelectAllDuplicates: SelectAllDuplicates(); return;
     case ManageItem::mnuClearResolved: ClearResolved(); return;
+    case ManageItem::mnuCompareWithFirst: CompareWithFirst(); return;
     default: emit fileCommand(chosen); return;
     }
+}
+
+void Step3Panel::CompareWithFirst()
+{
+    const std::optional<ComparedRows> rows = RowsToCompare(model_->List());
+    if (!rows) return;
+    const auto file = [this](std::size_t position) {
+        const ResultRow& row = model_->List().rows[position];
+        return ComparedFile{row.fullPath, row.size, row.rootLength};
+    };
+    auto* view = new CompareView({file(rows->other), file(rows->first)}, DefaultHelperCommand(), decimalSeparator_, this);
+    view->setAttribute(Qt::WA_DeleteOnClose);
+    view->open();
 }
 
 void Step3Panel::resizeEvent(QResizeEvent*) { ApplyLayout(); }

@@ -101,6 +101,8 @@ private:
     void OnListDeleteKey();
     void OnManageClicked();
     void OnManageItem(int chosen);
+    // Opens the compare view over the focused file and the first file of its group.
+    void CompareWithFirst();
     void OnPhotoLoaded(const QImage& picture, QSize dimensions);
     void OnPhotoFailed();
     void SetLoadProgress(double value);

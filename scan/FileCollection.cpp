@@ -468,7 +468,8 @@ public:
                 lister.Append(q, {});
                 continue;
             }
-            if (Collect(*folder, lister.RootLengthOf(q), *listing) == ScanFlow::Stop) return;  // the result limit or a stop
+            const uint32_t folderNumber = q < UINT32_MAX ? static_cast<uint32_t>(q + 1) : 0;
+            if (Collect(*folder, lister.RootLengthOf(q), folderNumber, *listing) == ScanFlow::Stop) return;  // the result limit or a stop
             lister.Append(q, parameters_.isCheckSubFolders ? SubFoldersToWalk(*folder, listing->folders)
                                                            : std::vector<std::string>());
             if (parameters_.isCrashProtection) observer_.Yield();
@@ -495,7 +496,7 @@ private:
     }
 
     // Adds the folder's files to the collected list; Stop when the result limit or a stop ends the walk.
-    ScanFlow Collect(const std::string& folder, std::size_t rootLength, const FolderListing& listing)
+    ScanFlow Collect(const std::string& folder, std::size_t rootLength, uint32_t folderNumber, const FolderListing& listing)
     {
         if (listing.listingFailed) {
             observer_.OnListingFailed(folder);
@@ -506,8 +507,8 @@ private:
             // A folder of a million files is a long wait: a stop is heard between its files.
             if (CheckStopRequest(control_, observer_, clock_) == ScanFlow::Stop) return ScanFlow::Stop;
             files_.push_back(
-                FileEntry{prefix + file.name, file.size, file.modified, static_cast<uint32_t>(rootLength), file.identity,
-                          file.changed});
+                FileEntry{prefix + file.name, file.size, file.modified, static_cast<uint32_t>(rootLength), folderNumber,
+                          file.identity, file.changed});
             observer_.OnFileCollected(static_cast<int64_t>(files_.size()), clock_.ElapsedSeconds());
             // A folder of many thousand files must not freeze the window.
             if (parameters_.isCrashProtection) observer_.Yield();

@@ -29,7 +29,7 @@ public:
     void GiveBack();
 
 private:
-    std::shared_ptr<const UniqueFd> FolderFd(std::string_view folder, std::size_t rootLength);
+    std::shared_ptr<const UniqueFd> FolderFd(const FileEntry& entry, std::string_view folder);
 
     // Looks folders up by view, so a lookup builds no string.
     struct ViewHash {
@@ -37,12 +37,13 @@ private:
         std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
     };
 
-    // The handles are spread over shards by the folder's hash, so that workers opening files of
-    // different folders seldom wait for one another.
+    // The handles are spread over shards by the folder's number (or its name's hash where the walk
+    // gave no number), so that workers opening files of different folders seldom wait for one another.
     struct Shard {
         std::mutex mutex;
         std::size_t capacity = 0;
-        std::unordered_map<std::string, std::shared_ptr<const UniqueFd>, ViewHash, std::equal_to<>> open;
+        std::unordered_map<uint32_t, std::shared_ptr<const UniqueFd>> numbered;
+        std::unordered_map<std::string, std::shared_ptr<const UniqueFd>, ViewHash, std::equal_to<>> named;
     };
     static constexpr std::size_t kShards = 16;
     std::array<Shard, kShards> shards_;

@@ -20,8 +20,9 @@ void RunScan(const ScanSetup& setup, ScanParameters& optionVariables, ScanState&
     state.excludedFolders = BuildExclusions(setup.lstFoldersEx);
     state.parameters = PrepareScanParameters(setup.options, optionVariables, setup.includeText, setup.isCheckSubFolders);
     // The memory holds digests of file bytes, never of picture data: "Same picture" scans without it.
-    if (state.parameters.matchMode == MatchMode::Exact) state.parameters.memory = setup.memory;
-    if (state.parameters.matchMode == MatchMode::Picture) state.parameters.pictures = setup.pictures;
+    const bool isPicture = state.parameters.matchMode == MatchMode::Picture;
+    if (!isPicture) state.parameters.memory = setup.memory;
+    if (isPicture) state.parameters.pictures = setup.pictures;
 
     observer.OnPhaseStarted(ScanPhase::Collecting);
     std::vector<std::string> walkedFolders;

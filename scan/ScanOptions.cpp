@@ -29,6 +29,7 @@ void ReadScanOptions(const ScanOptions& dialog, ScanParameters& optionVariables)
     optionVariables.isSearchHidden = dialog.chkHiddenFiles;
     optionVariables.isSearchReadOnly = dialog.chkReadOnlyFiles;
     optionVariables.matchMode = dialog.matchMode;
+    optionVariables.similar = dialog.similar;
 }
 
 ScanParameters PrepareScanParameters(const ScanOptions& dialog, ScanParameters& optionVariables,
@@ -45,6 +46,7 @@ ScanParameters PrepareScanParameters(const ScanOptions& dialog, ScanParameters& 
     parameters.isSearchReadOnly = optionVariables.isSearchReadOnly;
     parameters.isCheckSubFolders = isCheckSubFolders;
     parameters.matchMode = optionVariables.matchMode;
+    parameters.similar = optionVariables.similar;
     // The include text ends with the ';' of its last pattern. Only that ';' is dropped: a
     // hand-edited text without it ("*.JPG;*.PNG") keeps its last pattern whole.
     parameters.filePattern = includeText;

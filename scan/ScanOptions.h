@@ -20,7 +20,8 @@ struct ScanOptions {
     bool chkHiddenFiles = false;
     bool chkReadOnlyFiles = false;
     bool chkRemember = true;  // keep what scans read, so that a rescan reads only changed files
-    MatchMode matchMode = MatchMode::Exact;  // the "Identical files" / "Same picture" buttons
+    MatchMode matchMode = MatchMode::Exact;  // the "Identical files" / "Same picture" / "Similar photos" buttons
+    SimilarOptions similar;                  // the slider and check boxes of "Similar photos"
 };
 
 // The comparison depths the dialog offers; the value is accuracy, in bytes.

@@ -28,6 +28,7 @@ struct ScanParameters {
     MatchMode matchMode = MatchMode::Exact;
     // Which bytes of a photo are its picture, for MatchMode::Picture; null: files are compared whole.
     std::shared_ptr<const PictureDataSource> pictures;
+    SimilarOptions similar;  // read when matchMode is Similar
 };
 
 // A folder of the walk; every entry ends with '/'.
@@ -52,13 +53,14 @@ struct FileEntry {
     uint64_t size = 0;
     int64_t modifiedNs = 0;     // modification time, nanoseconds since the epoch
     uint32_t rootLength = 0;  // leading bytes of path that name its search root (0: none)
+    uint32_t folder = 0;      // which folder of the walk holds it, from 1; 0: not known
     FileIdentity identity{};     // as the walk saw it
     int64_t changedNs = 0;       // status-change time (ctime), as modifiedNs: any write or touch moves it
 };
 
-// How the files of a duplicate group agree: byte for byte, or only in their picture data (their
-// metadata differs). Every file of a group carries its group's value.
-enum class GroupMatch { Identical, SamePicture };
+// How the files of a duplicate group agree: byte for byte, only in their picture data (their
+// metadata differs), or in how their pictures look. Every file of a group carries its group's value.
+enum class GroupMatch { Identical, SamePicture, Similar };
 
 // One file of a duplicate group; groups are numbered from 0 in the order their anchors are met.
 struct DuplicateEntry {
@@ -69,6 +71,9 @@ struct DuplicateEntry {
     uint32_t rootLength = 0;  // as in FileEntry: no link is followed below the root
     FileIdentity identity{};     // as in FileEntry
     GroupMatch match = GroupMatch::Identical;
+    int similarity = 100;        // percent alike the group's first file, 0..100; 100 when byte-identical
+    uint32_t width = 0;          // the picture's dimensions after orientation; 0 when unknown
+    uint32_t height = 0;
 };
 
 // The stop request and the abort flag of a running scan. isStopRequested may be set from a

@@ -1,6 +1,7 @@
 #include "setup/LoadSettings.h"
 
 #include <QString>
+#include <charconv>
 
 #include "scan/ScanOptions.h"
 #include "setup/IniFile.h"
@@ -13,6 +14,24 @@ namespace tallowmere {
 namespace {
 
 std::string Read(const std::string& folder, const char* key) { return LoadIni(folder, "Settings", key); }
+
+// A "0" or "1" key sets the flag; a missing key or any other text leaves it as it is.
+void ReadFlag(const std::string& text, bool& flag)
+{
+    if (text == "1" || text == "0") flag = text == "1";
+}
+
+// The options of "Similar photos", each read only when its key is present and valid.
+void ReadSimilarOptions(const std::string& folder, SimilarOptions& similar)
+{
+    const std::string similarity = LoadIni(folder, "Match", "Similarity");
+    int percent = 0;
+    const char* end = similarity.data() + similarity.size();
+    const auto [ptr, ec] = std::from_chars(similarity.data(), end, percent);
+    if (!similarity.empty() && ec == std::errc() && ptr == end && IsSimilarityInRange(percent)) similar.similarity = percent;
+    ReadFlag(LoadIni(folder, "Match", "Turned"), similar.isTurned);
+    ReadFlag(LoadIni(folder, "Match", "RawAndJpeg"), similar.isRawAndJpeg);
+}
 
 }  // namespace
 
@@ -52,6 +71,8 @@ void LoadSettings(frmSettings& settings, Step1Panel& step1, const std::string& s
     options.chkRemember = settings.Options().chkRemember;
     // A file written before the choice existed has no [Match]: its scans stay byte comparisons.
     options.matchMode = MatchModeFromName(LoadIni(settingsFolder, "Match", "Mode")).value_or(MatchMode::Exact);
+    options.similar = settings.Options().similar;
+    ReadSimilarOptions(settingsFolder, options.similar);
     settings.SetOptions(options);
 
     ReadScanOptions(settings.Options(), optionVariables);

@@ -46,8 +46,9 @@ std::string TrueFalse(bool value) { return value ? "True" : "False"; }
 std::string OneZero(bool value) { return value ? "1" : "0"; }
 
 // The group that chooses what counts as a duplicate sits below the options; the buttons move down.
+// Its third answer, "Similar photos", brings a threshold slider and two check boxes below the buttons.
 constexpr int kMatchTop = 4215;
-constexpr int kMatchHeight = 735;
+constexpr int kMatchHeight = 2175;
 constexpr int kBelowMatch = kMatchHeight + 120;
 
 }  // namespace
@@ -153,7 +154,59 @@ void frmSettings::CreateMatchChoice()
                                            TwipsRect(360, 360, 1935, 255));
     optSamePicture = Make<QRadioButton>(fraMatch, QStringLiteral("optSamePicture"),
                                         QStringLiteral("Same picture, metadata may differ"), TwipsRect(2400, 360, 3495, 255));
-    for (QRadioButton* option : {optIdenticalFiles, optSamePicture}) option->setToolTip(option->text());
+    optSimilarPhotos = Make<QRadioButton>(fraMatch, QStringLiteral("optSimilarPhotos"), QStringLiteral("Similar photos"),
+                                          TwipsRect(360, 720, 1935, 255));
+    for (QRadioButton* option : {optIdenticalFiles, optSamePicture, optSimilarPhotos}) option->setToolTip(option->text());
+
+    lblSimilarity = Make<QLabel>(fraMatch, QStringLiteral("lblSimilarity"), QStringLiteral("Similarity:"),
+                                 TwipsRect(600, 1110, 1095, 255));
+    sldSimilarity = new QSlider(Qt::Horizontal, fraMatch);
+    sldSimilarity->setObjectName(QStringLiteral("sldSimilarity"));
+    sldSimilarity->setGeometry(TwipsRect(1740, 1050, 3300, 375));
+    sldSimilarity->setRange(kSimilarityMinimum, kSimilarityMaximum);
+    sldSimilarity->setSingleStep(1);
+    sldSimilarity->setPageStep(5);
+    sldSimilarity->setTickPosition(QSlider::TicksBelow);
+    sldSimilarity->setTickInterval(10);
+    sldSimilarity->setAccessibleName(QStringLiteral("Similarity"));
+    lblSimilarity->setBuddy(sldSimilarity);
+    lblSimilarityValue = Make<QLabel>(fraMatch, QStringLiteral("lblSimilarityValue"), QStringLiteral("100 %"),
+                                      TwipsRect(5160, 1110, 735, 255));
+    lblSimilarityValue->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    connect(sldSimilarity, &QSlider::valueChanged, this, &frmSettings::ShowSimilarity);
+
+    chkTurned = Make<QCheckBox>(fraMatch, QStringLiteral("chkTurned"), QStringLiteral("Also find turned and mirrored copies"),
+                                TwipsRect(600, 1500, 5295, 255));
+    chkRawAndJpeg = Make<QCheckBox>(fraMatch, QStringLiteral("chkRawAndJpeg"),
+                                    QStringLiteral("Treat RAW and JPEG of one shot as duplicates"), TwipsRect(600, 1830, 5295, 255));
+    connect(optSimilarPhotos, &QRadioButton::toggled, this, &frmSettings::EnableSimilarControls);
+
+    // From the search options to the match choice, then to the memory of what scans read.
+    setTabOrder(chkReadOnlyFiles, optIdenticalFiles);
+    setTabOrder(optIdenticalFiles, optSamePicture);
+    setTabOrder(optSamePicture, optSimilarPhotos);
+    setTabOrder(optSimilarPhotos, sldSimilarity);
+    setTabOrder(sldSimilarity, chkTurned);
+    setTabOrder(chkTurned, chkRawAndJpeg);
+    setTabOrder(chkRawAndJpeg, chkRemember);
+}
+
+void frmSettings::ShowSimilarity(int value)
+{
+    const QString text = QStringLiteral("%1 %").arg(value);
+    lblSimilarityValue->setText(text);
+    sldSimilarity->setAccessibleDescription(text);
+    sldSimilarity->setToolTip(QStringLiteral("Similarity: %1").arg(text));
+}
+
+// The threshold and its check boxes mean something only for "Similar photos".
+void frmSettings::EnableSimilarControls(bool isEnabled)
+{
+    for (QWidget* control : {static_cast<QWidget*>(lblSimilarity), static_cast<QWidget*>(sldSimilarity),
+                             static_cast<QWidget*>(lblSimilarityValue), static_cast<QWidget*>(chkTurned),
+                             static_cast<QWidget*>(chkRawAndJpeg)}) {
+        control->setEnabled(isEnabled);
+    }
 }
 
 void frmSettings::ShowSliderValue(int value)
@@ -176,7 +229,12 @@ ScanOptions frmSettings::Options() const
     options.chkHiddenFiles = chkHiddenFiles->isChecked();
     options.chkReadOnlyFiles = chkReadOnlyFiles->isChecked();
     options.chkRemember = chkRemember->isChecked();
-    options.matchMode = optSamePicture->isChecked() ? MatchMode::Picture : MatchMode::Exact;
+    options.matchMode = optSimilarPhotos->isChecked() ? MatchMode::Similar
+                        : optSamePicture->isChecked() ? MatchMode::Picture
+                                                      : MatchMode::Exact;
+    options.similar.similarity = sldSimilarity->value();
+    options.similar.isTurned = chkTurned->isChecked();
+    options.similar.isRawAndJpeg = chkRawAndJpeg->isChecked();
     return options;
 }
 
@@ -194,6 +252,12 @@ void frmSettings::SetOptions(const ScanOptions& options)
     chkRemember->setChecked(options.chkRemember);
     SetChosen(optIdenticalFiles, options.matchMode == MatchMode::Exact);
     SetChosen(optSamePicture, options.matchMode == MatchMode::Picture);
+    SetChosen(optSimilarPhotos, options.matchMode == MatchMode::Similar);
+    EnableSimilarControls(options.matchMode == MatchMode::Similar);
+    sldSimilarity->setValue(options.similar.similarity);
+    ShowSimilarity(sldSimilarity->value());
+    chkTurned->setChecked(options.similar.isTurned);
+    chkRawAndJpeg->setChecked(options.similar.isRawAndJpeg);
 }
 
 void frmSettings::SetRemember(bool isRemember) { chkRemember->setChecked(isRemember); }
@@ -217,6 +281,9 @@ void frmSettings::ConfirmSettings()
     save("chkReadOnlyFiles", OneZero(options.chkReadOnlyFiles));
     SaveIni(settingsFolder_, "Cache", "Remember", OneZero(options.chkRemember));
     SaveIni(settingsFolder_, "Match", "Mode", std::string(MatchModeName(options.matchMode)));
+    SaveIni(settingsFolder_, "Match", "Similarity", std::to_string(options.similar.similarity));
+    SaveIni(settingsFolder_, "Match", "Turned", OneZero(options.similar.isTurned));
+    SaveIni(settingsFolder_, "Match", "RawAndJpeg", OneZero(options.similar.isRawAndJpeg));
     accept();
 }
 

@@ -9,6 +9,7 @@
 #include "scan/ScanTypes.h"
 
 class QCheckBox;
+class QLabel;
 class QPushButton;
 class QRadioButton;
 class QSlider;
@@ -40,6 +41,8 @@ private:
     void CreateForgetNotDuplicates(QWidget* frame);
     void CreateMatchChoice();
     void ShowSliderValue(int value);
+    void ShowSimilarity(int value);
+    void EnableSimilarControls(bool isEnabled);
     void Forget();
 
     std::string settingsFolder_;
@@ -58,6 +61,12 @@ private:
     QPushButton* cmdForgetNotDuplicates = nullptr;
     QRadioButton* optIdenticalFiles = nullptr;
     QRadioButton* optSamePicture = nullptr;
+    QRadioButton* optSimilarPhotos = nullptr;
+    QLabel* lblSimilarity = nullptr;
+    QSlider* sldSimilarity = nullptr;
+    QLabel* lblSimilarityValue = nullptr;
+    QCheckBox* chkTurned = nullptr;
+    QCheckBox* chkRawAndJpeg = nullptr;
 };
 
 }  // namespace tallowmere

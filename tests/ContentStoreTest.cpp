@@ -422,7 +422,7 @@ TEST_F(StoreFixture, RecallAndRememberFromManyThreads)
 {
     std::vector<FileEntry> files;
     for (uint64_t k = 0; k < 4000; ++k) {
-        files.push_back(FileEntry{photos + "f" + std::to_string(k) + ".jpg", 100 + k, 1, 0, FileIdentity{1, k + 1, true}, 2});
+        files.push_back(FileEntry{photos + "f" + std::to_string(k) + ".jpg", 100 + k, 1, 0, 0, FileIdentity{1, k + 1, true}, 2});
     }
     ContentStore store(cache);
     std::vector<std::thread> threads;

@@ -508,7 +508,7 @@ TEST_F(DecodeMessagesTest, AFactsRequestIsAnsweredWithFactsAndNeverWithAPicture)
     EXPECT_TRUE(ReceiveRequestTaken(window_.Get(), Soon()));
 
     const PictureFacts facts{4000, 3000, "2021:07:04 12:34:56.123", "Tallowmere", "Fixture Cam"};
-    ASSERT_TRUE(SendDecodeReply(helper_.Get(), DecodeReply{PictureRequestKind::Facts, {}, facts}));
+    ASSERT_TRUE(SendDecodeReply(helper_.Get(), DecodeReply{PictureRequestKind::Facts, {}, facts, {}}));
     std::optional<DecodeReply> reply = ReceiveDecodeReply(window_.Get(), request, Soon());
     ASSERT_TRUE(reply.has_value());
     EXPECT_EQ(reply->kind, PictureRequestKind::Facts);

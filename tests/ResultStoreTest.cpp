@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "results/ClearResolved.h"
+#include "results/CompareRows.h"
 #include "results/LoadResults.h"
 #include "results/ManageMenuRules.h"
 #include "results/Selection.h"
@@ -86,7 +90,7 @@ TEST(LoadResultsTest, CellsOfALoadedRow)
     ASSERT_EQ(list.rows.size(), 2u);
     const ResultRow& row = list.rows[1];
     const std::vector<std::string> expected = {"",    "a.b.jpg", "/Photos/2019/", "0", "1.00 MB",
-                                               "1048576", "/Photos/2019/a.b.jpg", "No", "Identical"};
+                                               "1048576", "/Photos/2019/a.b.jpg", "No", "Identical", "100 %", ""};
     for (int c = 0; c < kResultColumnCount; ++c) {
         EXPECT_EQ(CellText(row, static_cast<ResultColumn>(c)), expected[static_cast<std::size_t>(c)]) << c;
     }
@@ -102,6 +106,26 @@ TEST(LoadResultsTest, EachRowTellsHowItsGroupMatches)
         EXPECT_EQ(CellText(row, ResultColumn::Match), row.group == 1 ? "Same picture" : "Identical") << row.fullPath;
         EXPECT_EQ(row.Band(ResultColumn::Match), row.visibleBand);
     }
+}
+
+TEST(LoadResultsTest, RowsOfSimilarGroupsCarrySimilarityAndDimensions)
+{
+    std::vector<DuplicateEntry> entries = {{"/a/x.jpg", 5000, 0}, {"/b/x-web.jpg", 700, 0}, {"/c/x.png", 9000, 0}};
+    for (DuplicateEntry& e : entries) e.match = GroupMatch::Similar;
+    entries[0].width = 4000, entries[0].height = 3000;
+    entries[1].similarity = 93, entries[1].width = 1000, entries[1].height = 750;
+    entries[2].similarity = 0;
+    const ResultList list = BuildResultList(entries);
+    std::map<std::string, std::vector<std::string>> cells;
+    for (const ResultRow& row : list.rows) {
+        cells[row.fullPath] = {CellText(row, ResultColumn::Match), CellText(row, ResultColumn::Similarity),
+                               CellText(row, ResultColumn::Dimensions)};
+        EXPECT_EQ(row.Band(ResultColumn::Similarity), row.visibleBand);
+        EXPECT_EQ(row.Band(ResultColumn::Dimensions), row.visibleBand);
+    }
+    EXPECT_EQ(cells["/a/x.jpg"], (std::vector<std::string>{"Similar", "100 %", "4000 x 3000"}));
+    EXPECT_EQ(cells["/b/x-web.jpg"], (std::vector<std::string>{"Similar", "93 %", "1000 x 750"}));
+    EXPECT_EQ(cells["/c/x.png"], (std::vector<std::string>{"Similar", "0 %", ""}));
 }
 
 TEST(LoadResultsTest, TheFolderThatSortsFirstHoldsTheOriginal)
@@ -321,6 +345,48 @@ TEST(ClearResolvedFocusTest, TheFocusFollowsItsRowOrIsGone)
     EXPECT_TRUE(list.rows.empty());
 }
 
+// --- Compare with the first file of the group ------------------------------------------------
+
+struct CompareCase {
+    const char* name;
+    std::vector<RowSketch> rows;
+    int64_t focusedRow;
+    std::optional<std::pair<std::size_t, std::size_t>> compared;  // other, first
+};
+
+class RowsToCompareTest : public ::testing::TestWithParam<CompareCase> {};
+
+TEST_P(RowsToCompareTest, FocusedFileAndTheFirstOfItsGroup)
+{
+    const CompareCase& c = GetParam();
+    ResultList list = Sketched(c.rows);
+    list.focusedRow = c.focusedRow;
+    const std::optional<ComparedRows> rows = RowsToCompare(list);
+    ASSERT_EQ(rows.has_value(), c.compared.has_value());
+    if (!rows) return;
+    EXPECT_EQ(rows->other, c.compared->first);
+    EXPECT_EQ(rows->first, c.compared->second);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RowsToCompareTest,
+    ::testing::Values(
+        CompareCase{"NoRows", {}, -1, std::nullopt},
+        CompareCase{"NoFocus", {{0, false, false}, {0, false, true}}, -1, std::nullopt},
+        CompareCase{"FocusPastTheEnd", {{0, false, false}, {0, false, true}}, 2, std::nullopt},
+        CompareCase{"SecondOfThree", {{0, false, false}, {0, false, true}, {0, false, true}}, 1, std::pair<std::size_t, std::size_t>{1, 0}},
+        CompareCase{"ThirdOfThree", {{0, false, false}, {0, false, true}, {0, false, true}}, 2, std::pair<std::size_t, std::size_t>{2, 0}},
+        CompareCase{"FirstComparesWithTheSecond", {{0, false, false}, {0, false, true}}, 0, std::pair<std::size_t, std::size_t>{1, 0}},
+        CompareCase{"InALaterGroup", {{0, false, false}, {0, false, true}, {1, false, false}, {1, false, true}}, 3,
+                    std::pair<std::size_t, std::size_t>{3, 2}},
+        CompareCase{"ManagedFirstIsPassedOver", {{0, true, false}, {0, false, true}, {0, false, true}}, 2,
+                    std::pair<std::size_t, std::size_t>{2, 1}},
+        CompareCase{"ManagedFocus", {{0, false, false}, {0, true, true}}, 1, std::nullopt},
+        CompareCase{"OnlyFileLeftInItsGroup", {{0, false, false}, {0, true, true}}, 0, std::nullopt},
+        CompareCase{"NeighbourGroupDoesNotCount", {{0, false, false}, {0, true, true}, {1, false, false}, {1, false, true}}, 0,
+                    std::nullopt}),
+    [](const ::testing::TestParamInfo<CompareCase>& info) { return info.param.name; });
+
 // --- Manage menu rules ----------------------------------------------------------------------
 
 struct RuleCase {
@@ -330,6 +396,7 @@ struct RuleCase {
     bool isEveryItemEnabledByA;
     bool isOtherItemEnabledByB;   // the items besides the three for the focused file
     bool isRenameDeleteEnabledByB;  // rename, delete and mark as not duplicates
+    bool isCompareEnabled = false;  // by both rules: a focused file and another in its group
 };
 
 class ManageMenuRulesTest : public ::testing::TestWithParam<RuleCase> {};
@@ -341,6 +408,7 @@ TEST_P(ManageMenuRulesTest, EnabledItems)
     list.focusedRow = c.focusedRow;
     ManageItemsEnabled expectedA;
     expectedA.SetAll(c.isEveryItemEnabledByA);
+    expectedA.Set(ManageItem::mnuCompareWithFirst, c.isCompareEnabled);
     EXPECT_EQ(ManageButtonRule(list), expectedA);
 
     const ManageItemsEnabled b = ListMouseRule(list);
@@ -348,7 +416,10 @@ TEST_P(ManageMenuRulesTest, EnabledItems)
         const auto item = static_cast<ManageItem>(i);
         const bool isPerFile = item == ManageItem::mnuRenameFile || item == ManageItem::mnuDeleteFile ||
                                item == ManageItem::mnuMarkNotDuplicates;
-        EXPECT_EQ(b[item], isPerFile ? c.isRenameDeleteEnabledByB : c.isOtherItemEnabledByB) << i;
+        const bool expected = item == ManageItem::mnuCompareWithFirst ? c.isCompareEnabled
+                              : isPerFile                             ? c.isRenameDeleteEnabledByB
+                                                                      : c.isOtherItemEnabledByB;
+        EXPECT_EQ(b[item], expected) << i;
     }
 }
 
@@ -357,6 +428,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RuleCase{"EmptyList", {}, -1, false, false, false},
                       RuleCase{"EmptyListWithStaleFocus", {}, 0, false, false, false},
                       RuleCase{"UnmanagedFocus", {{0, false, false}, {0, true, true}}, 0, true, true, true},
+                      RuleCase{"FocusOnAPair", {{0, false, false}, {0, false, true}}, 1, true, true, true, true},
+                      RuleCase{"FocusOnTheFirstOfAPair", {{0, false, false}, {0, false, true}}, 0, true, true, true, true},
                       RuleCase{"ManagedFocus", {{0, false, false}, {0, true, true}}, 1, true, true, false},
                       RuleCase{"NoFocus", {{0, false, false}, {0, false, true}}, -1, true, true, false},
                       RuleCase{"FocusPastTheEnd", {{0, false, false}, {0, false, true}}, 2, true, true, false}),

@@ -68,11 +68,12 @@ private slots:
     {
         ResultTableModel model;
         model.Load(BuildResultList(FiveFiles()));
-        QCOMPARE(model.columnCount(), 9);
-        const QStringList captions = {" ", "File Name", "Path", "Group", "Size", "SizeByte", "Full Path", "Managed", "Match"};
-        for (int c = 0; c < 9; ++c) QCOMPARE(model.headerData(c, Qt::Horizontal).toString(), captions[c]);
-        const QStringList cells = {"", "2.jpg", "/a/", "1", "2.00 KB", "2048", "/a/2.jpg", "No", "Identical"};
-        for (int c = 0; c < 9; ++c) QCOMPARE(model.data(model.index(3, c)).toString(), cells[c]);
+        QCOMPARE(model.columnCount(), 11);
+        const QStringList captions = {" ",       "File Name", "Path",  "Group",      "Size",      "SizeByte",
+                                      "Full Path", "Managed", "Match", "Similarity", "Dimensions"};
+        for (int c = 0; c < 11; ++c) QCOMPARE(model.headerData(c, Qt::Horizontal).toString(), captions[c]);
+        const QStringList cells = {"", "2.jpg", "/a/", "1", "2.00 KB", "2048", "/a/2.jpg", "No", "Identical", "100 %", ""};
+        for (int c = 0; c < 11; ++c) QCOMPARE(model.data(model.index(3, c)).toString(), cells[c]);
     }
 
     void MatchColumnTellsSamePictureGroupsAndTakesItsWidthFromPath()
@@ -99,6 +100,47 @@ private slots:
         QCOMPARE(view.columnWidth(Col(ResultColumn::Path)), pathAlone - 90);
         view.SetPathColumnWidth(500);  // a resize of the window keeps the Match column's share
         QCOMPARE(view.columnWidth(Col(ResultColumn::Path)), pathAlone + 100 - 90);
+        view.ShowMatchColumn(false);
+        QCOMPARE(view.columnWidth(Col(ResultColumn::Path)), pathAlone + 100);
+    }
+
+    void SimilarColumnsShowAfterASimilarScanAndTakeTheirWidthFromPath()
+    {
+        std::vector<DuplicateEntry> entries = FiveFiles();
+        for (DuplicateEntry& entry : entries) {
+            entry.match = tallowmere::GroupMatch::Similar;
+            entry.similarity = 91, entry.width = 4000, entry.height = 3000;
+        }
+        ResultTableModel model;
+        model.Load(BuildResultList(entries));
+        const int similarity = Col(ResultColumn::Similarity);
+        const int dimensions = Col(ResultColumn::Dimensions);
+        QCOMPARE(model.data(model.index(3, similarity)).toString(), QStringLiteral("91 %"));
+        QCOMPARE(model.data(model.index(3, dimensions)).toString(), QStringLiteral("4000 x 3000"));
+        QCOMPARE(model.data(model.index(3, dimensions), Qt::BackgroundRole).value<QBrush>().color(), kBlue);
+
+        tallowmere::ResultListView view(model, nullptr);
+        view.SetupResultColumns();
+        view.SetPathColumnWidth(600);
+        QVERIFY(view.isColumnHidden(similarity) && view.isColumnHidden(dimensions));
+        const int pathAlone = view.columnWidth(Col(ResultColumn::Path));
+        view.ShowMatchColumn(true);
+        view.ShowSimilarColumns(true);
+        QVERIFY(!view.isColumnHidden(similarity) && !view.isColumnHidden(dimensions));
+        // Wide enough for their longest texts in the list's font.
+        const int margins = 2 * (view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1);
+        QVERIFY(view.columnWidth(similarity) >= view.fontMetrics().horizontalAdvance(QStringLiteral("100 %")) + margins);
+        QVERIFY(view.columnWidth(dimensions) >= view.fontMetrics().horizontalAdvance(QStringLiteral("88888 x 88888")) + margins);
+        QVERIFY(view.columnWidth(similarity) >= 64 && view.columnWidth(dimensions) >= 88);
+        const int taken = view.columnWidth(Col(ResultColumn::Match)) + view.columnWidth(similarity) + view.columnWidth(dimensions);
+        QCOMPARE(view.columnWidth(Col(ResultColumn::Path)), pathAlone - taken);
+        view.SetPathColumnWidth(700);  // a resize of the window keeps their share
+        QCOMPARE(view.columnWidth(Col(ResultColumn::Path)), pathAlone + 100 - taken);
+        QVERIFY(view.columnViewportPosition(similarity) > view.columnViewportPosition(Col(ResultColumn::Match)));
+        QVERIFY(view.columnViewportPosition(dimensions) > view.columnViewportPosition(similarity));
+
+        // A later byte scan hides them and Path takes their width back.
+        view.ShowSimilarColumns(false);
         view.ShowMatchColumn(false);
         QCOMPARE(view.columnWidth(Col(ResultColumn::Path)), pathAlone + 100);
     }

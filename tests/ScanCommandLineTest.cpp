@@ -55,6 +55,10 @@ TEST(ParseScanCommandTest, Defaults)
     EXPECT_FALSE(command->isJson);
     EXPECT_FALSE(command->isHelp);
     EXPECT_EQ(setup.options.matchMode, MatchMode::Exact);
+    EXPECT_EQ(setup.options.similar, SimilarOptions{});
+    EXPECT_EQ(setup.options.similar.similarity, 90);
+    EXPECT_TRUE(setup.options.similar.isTurned);
+    EXPECT_FALSE(setup.options.similar.isRawAndJpeg);
 }
 
 struct OptionCase {
@@ -105,6 +109,24 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const ScanCommand& c) { return c.setup.options.matchMode == MatchMode::Picture; }},
         OptionCase{"MatchExactAfterPicture", {"/p", "--match", "picture", "--match", "exact"},
                    [](const ScanCommand& c) { return c.setup.options.matchMode == MatchMode::Exact; }},
+        OptionCase{"MatchSimilar", {"/p", "--match", "similar"},
+                   [](const ScanCommand& c) {
+                       return c.setup.options.matchMode == MatchMode::Similar && c.setup.options.similar == SimilarOptions{};
+                   }},
+        OptionCase{"SimilarityBeforeMatch", {"/p", "--similarity", "75", "--match", "similar"},
+                   [](const ScanCommand& c) { return c.setup.options.similar.similarity == 75; }},
+        OptionCase{"SimilarityLowest", {"/p", "--match", "similar", "--similarity", "50"},
+                   [](const ScanCommand& c) { return c.setup.options.similar.similarity == 50; }},
+        OptionCase{"SimilarityHighest", {"/p", "--match", "similar", "--similarity", "100"},
+                   [](const ScanCommand& c) { return c.setup.options.similar.similarity == 100; }},
+        OptionCase{"SimilarNoTurned", {"/p", "--match", "similar", "--no-turned"},
+                   [](const ScanCommand& c) {
+                       return !c.setup.options.similar.isTurned && !c.setup.options.similar.isRawAndJpeg;
+                   }},
+        OptionCase{"SimilarRawAndJpeg", {"/p", "--raw-and-jpeg", "--match", "similar"},
+                   [](const ScanCommand& c) {
+                       return c.setup.options.similar.isRawAndJpeg && c.setup.options.similar.isTurned;
+                   }},
         OptionCase{"Help", {"--help"}, [](const ScanCommand& c) { return c.isHelp; }},
         OptionCase{"SeveralFolders", {"/a", "--json", "/b", "--", "--hidden"},
                    [](const ScanCommand& c) {
@@ -143,10 +165,38 @@ INSTANTIATE_TEST_SUITE_P(Cases, ParseErrors,
                                            BadCase{"ExcludeMissing", {"/p", "--exclude"}},
                                            BadCase{"FormatsMissing", {"/p", "--formats"}},
                                            BadCase{"FormatsEmpty", {"/p", "--formats", ";;"}},
-                                           BadCase{"MatchWord", {"/p", "--match", "similar"}},
+                                           BadCase{"MatchWord", {"/p", "--match", "alike"}},
+                                           BadCase{"SimilarityBelow", {"/p", "--match", "similar", "--similarity", "49"}},
+                                           BadCase{"SimilarityAbove", {"/p", "--match", "similar", "--similarity", "101"}},
+                                           BadCase{"SimilarityHuge", {"/p", "--match", "similar", "--similarity", "4294967346"}},
+                                           BadCase{"SimilarityPercentSign", {"/p", "--match", "similar", "--similarity", "90%"}},
+                                           BadCase{"SimilarityFraction", {"/p", "--match", "similar", "--similarity", "90.5"}},
+                                           BadCase{"SimilarityMissing", {"/p", "--match", "similar", "--similarity"}},
+                                           BadCase{"SimilarityWithoutSimilar", {"/p", "--similarity", "80"}},
+                                           BadCase{"SimilarityWithPicture", {"/p", "--match", "picture", "--similarity", "80"}},
+                                           BadCase{"SimilarThenExact", {"/p", "--match", "similar", "--similarity", "80", "--match", "exact"}},
+                                           BadCase{"NoTurnedWithoutSimilar", {"/p", "--no-turned"}},
+                                           BadCase{"RawAndJpegWithoutSimilar", {"/p", "--raw-and-jpeg"}},
                                            BadCase{"MatchCase", {"/p", "--match", "Picture"}},
                                            BadCase{"MatchMissing", {"/p", "--match"}}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ParseScanCommand, SimilarOptionsSayWhatIsWrong)
+{
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"/p", "--match", "similar", "--similarity", "101"}, "--similarity must be a whole number from 50 to 100"},
+        {{"/p", "--match", "similar", "--similarity", "4294967346"}, "--similarity must be a whole number from 50 to 100"},
+        {{"/p", "--similarity", "80"}, "--similarity needs --match similar"},
+        {{"/p", "--match", "picture", "--no-turned"}, "--no-turned needs --match similar"},
+        {{"/p", "--raw-and-jpeg"}, "--raw-and-jpeg needs --match similar"},
+        {{"/p", "--match", "alike"}, "--match must be exact, picture or similar"},
+    };
+    for (const auto& [arguments, message] : cases) {
+        std::string error;
+        EXPECT_FALSE(ParseScanCommand(arguments, error).has_value()) << message;
+        EXPECT_EQ(error, message);
+    }
+}
 
 // --- The scanner as a program ---------------------------------------------------------------
 
@@ -449,6 +499,79 @@ TEST(ScannerTest, JsonTellsHowEachGroupMatches)
         const Json document = JsonReader(r.out).Document();
         ASSERT_EQ(document["groups"].items.size(), 1U) << mode;
         EXPECT_EQ(document["groups"].items[0]["match"].text, "identical") << mode;
+    }
+}
+
+TEST(ScannerTest, JsonGroupsOfASimilarScanGiveEachFilesSimilarityAndDimensions)
+{
+    EXPECT_EQ(JsonGroupMatch(GroupMatch::Similar), "\"similar\"");
+
+    DuplicateEntry first{.path = "/p/a.jpg", .size = 5000, .match = GroupMatch::Similar};
+    first.width = 4000, first.height = 3000;
+    DuplicateEntry resized{.path = "/p/web/a\xff.jpg", .size = 700, .match = GroupMatch::Similar};
+    resized.similarity = 93, resized.width = 1000, resized.height = 750;
+    DuplicateEntry unreadable{.path = "/p/b.png", .size = 9000, .match = GroupMatch::Similar};
+    unreadable.similarity = 0;
+    const std::vector<const DuplicateEntry*> files{&first, &resized, &unreadable};
+
+    const Json group = JsonReader("{" + JsonGroupFiles(files, true) + "}").Document();
+    ASSERT_EQ(group["files"].items.size(), 3U);
+    EXPECT_EQ(group["files"].items[1].text, "/p/web/a\xff.jpg");
+    const auto texts = [](const Json& list) {
+        std::vector<std::string> out;
+        for (const Json& item : list.items) {
+            if (item.kind == Json::Kind::Array) {
+                std::string pair;
+                for (const Json& part : item.items) pair += (pair.empty() ? "" : "x") + part.text;
+                out.push_back(pair);
+            } else {
+                out.push_back(item.text);
+            }
+        }
+        return out;
+    };
+    EXPECT_EQ(texts(group["sizes"]), (std::vector<std::string>{"5000", "700", "9000"}));
+    EXPECT_EQ(texts(group["similarity"]), (std::vector<std::string>{"100", "93", "0"}));
+    EXPECT_EQ(texts(group["dimensions"]), (std::vector<std::string>{"4000x3000", "1000x750", "0x0"}));
+    for (const char* key : {"sizes", "similarity", "dimensions"}) {
+        for (const Json& item : group[key].items) {
+            EXPECT_EQ(item.kind, key == std::string("dimensions") ? Json::Kind::Array : Json::Kind::Number) << key;
+        }
+    }
+
+    // Byte and picture scans keep their shape: files only.
+    const Json plain = JsonReader("{" + JsonGroupFiles(files, false) + "}").Document();
+    EXPECT_EQ(plain.fields.size(), 1U);
+    EXPECT_EQ(plain["files"].items.size(), 3U);
+}
+
+TEST(ScannerTest, JsonOfASimilarScanCarriesTheListsInEveryGroup)
+{
+    const TempTree tree;
+    tree.File("a.jpg", TempTree::Bytes(300, 3));
+    tree.File("b.jpg", TempTree::Bytes(300, 3));
+    tree.File("c.jpg", TempTree::Bytes(400, 4));
+    tree.File("sub/d.jpg", TempTree::Bytes(400, 4));
+    for (const char* mode : {"exact", "similar"}) {
+        const ProcessResult r = Scan({tree.Root(), "--json", "--match", mode});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        Json document;
+        try {
+            document = JsonReader(r.out).Document();
+        } catch (const std::exception& e) {
+            FAIL() << "invalid JSON: " << e.what() << "\n" << r.out;
+        }
+        ASSERT_EQ(document["groups"].items.size(), 2U) << mode;
+        for (const Json& group : document["groups"].items) {
+            const bool isSimilar = mode == std::string("similar");
+            ASSERT_EQ(group.fields.count("similarity"), isSimilar ? 1U : 0U) << r.out;
+            ASSERT_EQ(group.fields.count("dimensions"), isSimilar ? 1U : 0U) << r.out;
+            if (!isSimilar) continue;
+            EXPECT_EQ(group["similarity"].items.size(), group["files"].items.size());
+            EXPECT_EQ(group["dimensions"].items.size(), group["files"].items.size());
+            // Byte-identical files are 100 % alike.
+            for (const Json& percent : group["similarity"].items) EXPECT_EQ(percent.text, "100");
+        }
     }
 }
 

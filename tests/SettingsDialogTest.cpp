@@ -1,6 +1,8 @@
 // The settings dialog and the settings load, against a real settings file.
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -99,7 +101,7 @@ private slots:
     {
         Settings s;
         QCOMPARE(s.dialog.windowTitle(), QStringLiteral("Settings"));
-        QCOMPARE(s.dialog.size(), QSize(425, 448));
+        QCOMPARE(s.dialog.size(), QSize(425, 544));
         QVERIFY(!(s.dialog.windowFlags() & Qt::WindowCloseButtonHint));
         QVERIFY(!(s.dialog.windowFlags() & Qt::WindowSystemMenuHint));
         auto* slider = s.Child<QSlider>("sldMaxResults");
@@ -164,7 +166,8 @@ private slots:
         QCOMPARE(Lines(s.ReadFile()).mid(0, 9),
                  (QStringList{"[Settings]", "sldMaxResults=123000", "optLow=False", "optModerate=False", "optHigh=True",
                               "chkCrashProtection=0", "chkZeroByteFiles=0", "chkHiddenFiles=1", "chkReadOnlyFiles=0"}));
-        QCOMPARE(Lines(s.ReadFile()).mid(9), (QStringList{"[Cache]", "Remember=1", "[Match]", "Mode=exact"}));
+        QCOMPARE(Lines(s.ReadFile()).mid(9), (QStringList{"[Cache]", "Remember=1", "[Match]", "Mode=exact", "Similarity=90",
+                                                          "Turned=1", "RawAndJpeg=0"}));
         QCOMPARE(s.optionVariables.maxResults, 123000);
         QCOMPARE(s.optionVariables.accuracy, 30000);
         QVERIFY(!s.optionVariables.isCrashProtection);
@@ -191,7 +194,7 @@ private slots:
         s.Click("optSamePicture");
         QVERIFY(!identical->isChecked());
         s.Click("cmdOK");
-        QCOMPARE(Lines(s.ReadFile()).mid(11), (QStringList{"[Match]", "Mode=picture"}));
+        QCOMPARE(Lines(s.ReadFile()).mid(11).mid(0, 2), (QStringList{"[Match]", "Mode=picture"}));
         QVERIFY(s.optionVariables.matchMode == tallowmere::MatchMode::Picture);
 
         Settings again;
@@ -211,7 +214,7 @@ private slots:
         QTest::addColumn<QString>("match");
         QTest::newRow("older file, no [Match]") << QString();
         QTest::newRow("no Mode key") << QStringLiteral("[Match]\nOther=1\n");
-        QTest::newRow("unknown mode") << QStringLiteral("[Match]\nMode=similar\n");
+        QTest::newRow("unknown mode") << QStringLiteral("[Match]\nMode=alike\n");
         QTest::newRow("letter case differs") << QStringLiteral("[Match]\nMode=Picture\n");
     }
     void fileWithoutAKnownMatchModeComparesIdenticalFiles()
@@ -224,6 +227,112 @@ private slots:
         QVERIFY(s.dialog.Options().matchMode == tallowmere::MatchMode::Exact);
         QVERIFY(s.Child<QRadioButton>("optIdenticalFiles")->isChecked());
         QVERIFY(s.optionVariables.matchMode == tallowmere::MatchMode::Exact);
+    }
+
+    void similarPhotosIsChosenFromTheKeyboardSavedAndComesBack()
+    {
+        Settings s;
+        s.dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&s.dialog));
+        auto* similar = s.Child<QRadioButton>("optSimilarPhotos");
+        auto* slider = s.Child<QSlider>("sldSimilarity");
+        auto* turned = s.Child<QCheckBox>("chkTurned");
+        auto* rawAndJpeg = s.Child<QCheckBox>("chkRawAndJpeg");
+        auto* value = s.Child<QLabel>("lblSimilarityValue");
+        QCOMPARE(similar->text(), QStringLiteral("Similar photos"));
+        QCOMPARE(turned->text(), QStringLiteral("Also find turned and mirrored copies"));
+        QCOMPARE(rawAndJpeg->text(), QStringLiteral("Treat RAW and JPEG of one shot as duplicates"));
+        QCOMPARE(slider->accessibleName(), QStringLiteral("Similarity"));
+        QCOMPARE(s.Child<QLabel>("lblSimilarity")->buddy(), slider);
+        QCOMPARE(slider->minimum(), 50);
+        QCOMPARE(slider->maximum(), 100);
+        QCOMPARE(slider->value(), 90);
+        QCOMPARE(value->text(), QStringLiteral("90 %"));
+        QVERIFY(turned->isChecked());
+        QVERIFY(!rawAndJpeg->isChecked());
+        // Off until "Similar photos" is chosen.
+        for (QWidget* control : {static_cast<QWidget*>(slider), static_cast<QWidget*>(turned), static_cast<QWidget*>(rawAndJpeg)}) {
+            QVERIFY(!control->isEnabled());
+        }
+
+        // The keyboard alone: from the last search option, Tab reaches the match choice; the arrow
+        // keys choose its third answer; Tab goes on to the slider and the two check boxes.
+        s.Child<QCheckBox>("chkReadOnlyFiles")->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), s.Child<QWidget>("optIdenticalFiles"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QVERIFY(similar->isChecked());
+        QVERIFY(slider->isEnabled() && turned->isEnabled() && rawAndJpeg->isEnabled());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), slider);
+        for (int k = 0; k < 5; ++k) QTest::keyClick(slider, Qt::Key_Left);
+        QCOMPARE(value->text(), QStringLiteral("85 %"));
+        QCOMPARE(slider->accessibleDescription(), QStringLiteral("85 %"));
+        QTest::keyClick(slider, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), turned);
+        QTest::keyClick(turned, Qt::Key_Space);
+        QTest::keyClick(turned, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), rawAndJpeg);
+        QTest::keyClick(rawAndJpeg, Qt::Key_Space);
+        QTest::keyClick(rawAndJpeg, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), s.Child<QWidget>("chkRemember"));
+
+        s.Click("cmdOK");
+        QCOMPARE(Lines(s.ReadFile()).mid(11),
+                 (QStringList{"[Match]", "Mode=similar", "Similarity=85", "Turned=0", "RawAndJpeg=1"}));
+        QVERIFY(s.optionVariables.matchMode == tallowmere::MatchMode::Similar);
+        QCOMPARE(s.optionVariables.similar, (tallowmere::SimilarOptions{85, false, true}));
+
+        Settings again;
+        again.WriteFile(s.ReadFile());
+        again.Load();
+        QVERIFY(again.Child<QRadioButton>("optSimilarPhotos")->isChecked());
+        QVERIFY(again.Child<QSlider>("sldSimilarity")->isEnabled());
+        QCOMPARE(again.Child<QLabel>("lblSimilarityValue")->text(), QStringLiteral("85 %"));
+        QCOMPARE(again.dialog.Options().similar, (tallowmere::SimilarOptions{85, false, true}));
+        const ScanParameters parameters =
+            tallowmere::PrepareScanParameters(again.dialog.Options(), again.optionVariables, "*.JPG;", true);
+        QVERIFY(parameters.matchMode == tallowmere::MatchMode::Similar);
+        QCOMPARE(parameters.similar, (tallowmere::SimilarOptions{85, false, true}));
+
+        // Back to identical files: the similar-photo controls go off and keep their values.
+        again.dialog.show();
+        again.Click("optIdenticalFiles");
+        QVERIFY(!again.Child<QSlider>("sldSimilarity")->isEnabled());
+        QVERIFY(!again.Child<QCheckBox>("chkRawAndJpeg")->isEnabled());
+        QCOMPARE(again.dialog.Options().similar, (tallowmere::SimilarOptions{85, false, true}));
+    }
+
+    void similarKeysAreReadOnlyWhenPresentAndValid_data()
+    {
+        QTest::addColumn<QString>("match");
+        QTest::addColumn<int>("similarity");
+        QTest::addColumn<bool>("isTurned");
+        QTest::addColumn<bool>("isRawAndJpeg");
+        QTest::newRow("older file, no [Match]") << QString() << 90 << true << false;
+        QTest::newRow("only a mode") << QStringLiteral("[Match]\nMode=similar\n") << 90 << true << false;
+        QTest::newRow("all three") << QStringLiteral("[Match]\nSimilarity=50\nTurned=0\nRawAndJpeg=1\n") << 50 << false << true;
+        QTest::newRow("top of the range") << QStringLiteral("[Match]\nSimilarity=100\n") << 100 << true << false;
+        QTest::newRow("below the range") << QStringLiteral("[Match]\nSimilarity=49\n") << 90 << true << false;
+        QTest::newRow("above the range") << QStringLiteral("[Match]\nSimilarity=101\n") << 90 << true << false;
+        QTest::newRow("beyond int") << QStringLiteral("[Match]\nSimilarity=4294967386\n") << 90 << true << false;
+        QTest::newRow("a word") << QStringLiteral("[Match]\nSimilarity=high\nTurned=yes\nRawAndJpeg=True\n") << 90 << true << false;
+        QTest::newRow("percent sign") << QStringLiteral("[Match]\nSimilarity=80%\n") << 90 << true << false;
+    }
+    void similarKeysAreReadOnlyWhenPresentAndValid()
+    {
+        QFETCH(QString, match);
+        QFETCH(int, similarity);
+        QFETCH(bool, isTurned);
+        QFETCH(bool, isRawAndJpeg);
+        Settings s;
+        s.WriteFile(SettingsSection("sldMaxResults=60000\noptHigh=True\n") + match.toStdString());
+        s.Load();
+        const tallowmere::SimilarOptions expected{similarity, isTurned, isRawAndJpeg};
+        QCOMPARE(s.dialog.Options().similar, expected);
+        QCOMPARE(s.optionVariables.similar, expected);
+        QCOMPARE(s.Child<QLabel>("lblSimilarityValue")->text(), QStringLiteral("%1 %").arg(similarity));
     }
 
     void cancelOnlyHides()

@@ -5,3 +5,6 @@ tallowmere_engine_test(PictureDataTest PictureDataTest.cpp)
 tallowmere_engine_test(PictureScanTest PictureScanTest.cpp)
 add_dependencies(PictureScanTest tallowmere-scan)
 target_compile_definitions(PictureScanTest PRIVATE TALLOWMERE_SCAN_EXE="$<TARGET_FILE:tallowmere-scan>")
+# Similar photos: the perceptual hashes on drawn pictures, the Hamming index against brute force and
+# the grouping rules.
+tallowmere_engine_test(SimilarGroupingTest SimilarGroupingTest.cpp)

@@ -8,3 +8,12 @@ if(TARGET tallowmere-decode)
     TALLOWMERE_DECODE_HELPER="$<TARGET_FILE:tallowmere-decode>"
     TALLOWMERE_FAKE_HELPER="$<TARGET_FILE:FakeDecodeHelper>")
 endif()
+# Similar photos through the real helper (copies made with ImageMagick and heif-enc) and the
+# stand-in (a helper killed mid-fingerprint).
+if(TARGET tallowmere-decode)
+  tallowmere_engine_test(SimilarPhotoSearchTest SimilarPhotoSearchTest.cpp)
+  add_dependencies(SimilarPhotoSearchTest tallowmere-decode FakeDecodeHelper)
+  target_compile_definitions(SimilarPhotoSearchTest PRIVATE
+    TALLOWMERE_DECODE_HELPER="$<TARGET_FILE:tallowmere-decode>"
+    TALLOWMERE_FAKE_HELPER="$<TARGET_FILE:FakeDecodeHelper>")
+endif()

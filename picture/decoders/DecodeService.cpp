@@ -8,6 +8,7 @@
 
 #include "picture/ExifReader.h"
 #include "picture/MappedPhoto.h"
+#include "picture/PerceptualHash.h"
 #include "picture/PhotoKind.h"
 #include "picture/PreviewLimits.h"
 #include "picture/RgbaPreview.h"
@@ -17,6 +18,7 @@
 #include "picture/decoders/MagickDecoder.h"
 #include "picture/decoders/QtPhotoDecoder.h"
 #include "picture/decoders/RawDecoder.h"
+#include "picture/decoders/ScaledJpegDecoder.h"
 
 namespace tallowmere {
 
@@ -93,6 +95,39 @@ PictureFacts FactsOfBytes(std::string_view bytes, const DecodeRequest& request)
     return {};
 }
 
+// The reduced decode a fingerprint reads when the photo is not a JPEG: HEIF's stored thumbnail when
+// it is this large, RAW's embedded preview, the other decoders fitted into this area.
+constexpr uint32_t kFingerprintArea = 256;
+
+// A JPEG's hashes from its 1/8 decode, turned by its EXIF orientation.
+PictureFingerprint JpegFingerprint(std::string_view bytes)
+{
+    const ScaledLuminance picture = DecodeScaledJpeg(bytes);
+    if (picture.IsEmpty()) return {};
+    const int orientation = ReadExif(FindExifBlock(bytes)).orientation;
+    const PerceptualHashes stored = HashLuminance(picture.luma.data(), picture.width, picture.height, picture.width);
+    PictureFingerprint fingerprint{Turned(stored, orientation > 0 ? orientation - 1 : 0), picture.photoWidth,
+                                   picture.photoHeight};
+    if (SwapsSides(orientation)) std::swap(fingerprint.width, fingerprint.height);
+    return fingerprint;
+}
+
+PictureFingerprint FingerprintOfBytes(std::string_view bytes, const DecodeRequest& request)
+{
+    const PhotoKind kind = DetectPhotoKind(bytes.substr(0, kPhotoKindHeadBytes), request.fileName);
+    if (kind.decoder == PreviewDecoder::Qt && kind.format == "jpeg") {
+        PictureFingerprint fingerprint = JpegFingerprint(bytes);
+        if (!fingerprint.IsEmpty()) return fingerprint;
+    }
+    DecodeRequest reduced = request;
+    reduced.targetWidth = kFingerprintArea;
+    reduced.targetHeight = kFingerprintArea;
+    // The decoders turn the picture upright themselves.
+    const DecodedPicture picture = DecodeBytes(bytes, reduced);
+    if (picture.IsEmpty()) return {};
+    return {HashRgba(picture.rgba.data(), picture.width, picture.height), picture.photoWidth, picture.photoHeight};
+}
+
 // Reads the photo through a read-only mapping and hands its bytes to read; what read gives back,
 // or an empty answer when the file is no longer the one asked about or memory runs out.
 template <typename Answer, typename Read>
@@ -115,6 +150,11 @@ PictureFacts FactsInHelper(int photoFd, const DecodeRequest& request)
     return WithMappedPhoto<PictureFacts>(photoFd, request, FactsOfBytes);
 }
 
+PictureFingerprint FingerprintInHelper(int photoFd, const DecodeRequest& request)
+{
+    return WithMappedPhoto<PictureFingerprint>(photoFd, request, FingerprintOfBytes);
+}
+
 DecodedPicture DecodeInHelper(int photoFd, const DecodeRequest& request)
 {
     return WithMappedPhoto<DecodedPicture>(photoFd, request, DecodeBytes);
@@ -124,9 +164,11 @@ void ServeDecodeRequests(int socket)
 {
     while (std::optional<ReceivedRequest> received = ReceiveDecodeRequest(socket)) {
         const DecodeRequest& request = received->request;
-        DecodeReply reply{request.kind, {}, {}};
+        DecodeReply reply{request.kind, {}, {}, {}};
         if (request.kind == PictureRequestKind::Facts) {
             reply.facts = FactsInHelper(received->photo.Get(), request);
+        } else if (request.kind == PictureRequestKind::Fingerprint) {
+            reply.fingerprint = FingerprintInHelper(received->photo.Get(), request);
         } else {
             reply.picture = DecodeInHelper(received->photo.Get(), request);
         }

@@ -15,6 +15,11 @@ DecodedPicture DecodeInHelper(int photoFd, const DecodeRequest& request);
 // the format has them; empty when no decoder reads the photo.
 PictureFacts FactsInHelper(int photoFd, const DecodeRequest& request);
 
+// The perceptual hashes of the upright picture from a reduced decode only (a JPEG at 1/8, a HEIF's
+// stored thumbnail, a RAW's embedded preview), with the photo's size after orientation; empty
+// when no decoder reads the photo.
+PictureFingerprint FingerprintInHelper(int photoFd, const DecodeRequest& request);
+
 // Answers requests on socket until the asking side closes it. Returns when the socket is gone.
 void ServeDecodeRequests(int socket);
 

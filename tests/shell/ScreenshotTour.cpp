@@ -4,6 +4,7 @@
 // at 1920 x 1080, and a sheet of every picture of the store. Runs offscreen.
 
 #include <QApplication>
+#include <QRadioButton>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLinearGradient>
@@ -129,6 +130,9 @@ int main(int argc, char** argv)
     formats.hide();
     Child<frmSettings>(*window, "frmSettings")->show();
     Save(*Child<frmSettings>(*window, "frmSettings"), "settings.png");
+    Child<QRadioButton>(*window, "optSimilarPhotos")->click();
+    Save(*Child<frmSettings>(*window, "frmSettings"), "settings-similar.png");
+    Child<QRadioButton>(*window, "optIdenticalFiles")->click();
     Child<frmSettings>(*window, "frmSettings")->hide();
 
     Child<PictureButton>(*window, "imgStep2")->click();

@@ -28,6 +28,7 @@
 #include <iterator>
 #include <vector>
 
+#include "results/CompareView.h"
 #include "results/DeleteMode.h"
 #include "results/PhotoDetails.h"
 #include "results/PhotoPreview.h"
@@ -38,6 +39,7 @@
 #include "shell/ShellTestWindow.h"
 #include "shell/WindowScanObserver.h"
 #include "widgets/FittedLabel.h"
+#include "widgets/PathText.h"
 #include "widgets/PictureButton.h"
 
 using namespace tallowmere;
@@ -285,6 +287,82 @@ private slots:
         // The Path column gives up the Match column's width.
         QCOMPARE(header.sectionSize(2), pathAlone - header.sectionSize(match));
         QVERIFY(header.sectionViewportPosition(match) > header.sectionViewportPosition(4));
+    }
+
+    void similarityAndDimensionsShowAfterAScanForSimilarPhotos()
+    {
+        ShellTestWindow window;
+        TempTree tree;
+        const std::string folder = ThreeGroups(tree);
+        auto& settings = *Child<QDialog>(*window, "frmSettings");
+        settings.show();
+        Child<QRadioButton>(settings, "optSimilarPhotos")->click();
+        Child<QPushButton>(settings, "cmdOK")->click();
+        ScanAndFix(window, folder);
+        const Step3 step3{window};
+        QCOMPARE(step3.Model().List().matchMode, MatchMode::Similar);
+        const int similarity = static_cast<int>(ResultColumn::Similarity);
+        const int dimensions = static_cast<int>(ResultColumn::Dimensions);
+        const int match = static_cast<int>(ResultColumn::Match);
+        QHeaderView& header = *step3.List().horizontalHeader();
+        for (const int column : {match, similarity, dimensions}) QVERIFY(!step3.List().isColumnHidden(column));
+        QCOMPARE(step3.Model().headerData(similarity, Qt::Horizontal).toString(), QStringLiteral("Similarity"));
+        QCOMPARE(step3.Model().headerData(dimensions, Qt::Horizontal).toString(), QStringLiteral("Dimensions"));
+        // Byte-identical files are 100 % alike.
+        QCOMPARE(step3.Model().index(0, similarity).data().toString(), QStringLiteral("100 %"));
+        QCOMPARE(step3.Band(2, similarity), step3.Band(2, 1));
+        QVERIFY(header.sectionViewportPosition(similarity) > header.sectionViewportPosition(match));
+        QVERIFY(header.sectionViewportPosition(dimensions) > header.sectionViewportPosition(similarity));
+        // The Path column gives up their width: the visible columns still end at the list's width.
+        const int sizeExtra = header.sectionSize(4) - 54;
+        QCOMPARE(header.sectionSize(2), Child<QWidget>(*window, "picStep3")->width() - 549 - sizeExtra -
+                                            header.sectionSize(match) - header.sectionSize(similarity) -
+                                            header.sectionSize(dimensions));
+
+        // Back to identical files: the three columns go and Path takes their width back.
+        settings.show();
+        Child<QRadioButton>(settings, "optIdenticalFiles")->click();
+        Child<QPushButton>(settings, "cmdOK")->click();
+        ScanAndFix(window, folder);
+        for (const int column : {match, similarity, dimensions}) QVERIFY(step3.List().isColumnHidden(column));
+        QCOMPARE(header.sectionSize(2), Child<QWidget>(*window, "picStep3")->width() - 549 - sizeExtra);
+    }
+
+    void compareWithTheFirstFileOpensOnTheFocusedRowsGroup()
+    {
+        ShellTestWindow window;
+        TempTree tree;
+        ScanAndFix(window, ThreeGroups(tree));
+        const Step3 step3{window};
+        QAction& compare = step3.Item("mnuCompareWithFirst");
+        QCOMPARE(compare.text(), QStringLiteral("Compare with the First File of the Group"));
+        // The last item of the menu.
+        QCOMPARE(Child<QMenu>(*window, "mnuManage")->actions().last(), &compare);
+
+        // The focus on the third file of group 2: the view shows it beside the group's first.
+        const int third = step3.RowOf(tree.Root() + "p/g/3.jpg");
+        step3.Press(Qt::LeftButton, third);
+        QVERIFY(compare.isEnabled());
+        compare.trigger();
+        auto* view = window->findChild<CompareView*>(QStringLiteral("frmCompare"));
+        QVERIFY(view);
+        QTRY_VERIFY(view->isVisible());
+        QCOMPARE(view->findChild<QLabel*>(QStringLiteral("lblComparedPath"))->text(), PathText(step3.Row(third).fullPath));
+        QCOMPARE(view->findChild<QLabel*>(QStringLiteral("lblFirstPath"))->text(), PathText(tree.Root() + "p/e/1.jpg"));
+        QTest::keyClick(view, Qt::Key_Escape);
+        QTRY_VERIFY(!window->findChild<CompareView*>(QStringLiteral("frmCompare")));  // closed and gone
+
+        // A group whose other files are dealt with has nothing to compare with.
+        const int single = step3.RowOf(tree.Root() + "p/c/y.jpg");
+        step3.Model().MarkManaged(static_cast<std::size_t>(step3.RowOf(tree.Root() + "p/d/x.jpg")));
+        step3.Press(Qt::LeftButton, single);
+        QVERIFY(!compare.isEnabled());
+        step3.ClickManage();
+        QVERIFY(!compare.isEnabled());
+        step3.Press(Qt::LeftButton, third);
+        QVERIFY(compare.isEnabled());
+        step3.ClickManage();
+        QVERIFY(compare.isEnabled());
     }
 
     void step3ButtonLoadsOnceAndOnlyAfterACompletedScan()

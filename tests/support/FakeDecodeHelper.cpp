@@ -53,8 +53,11 @@ int main(int argc, char** argv)
                 close(open((std::string(argv[3]) + "/" + std::to_string(getpid())).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600));
                 while (true) pause();
             }
-            const PictureFacts facts{static_cast<uint32_t>(received->request.fileSize), 1, {}, "Fake", {}};
-            if (!SendDecodeReply(kDecodeHelperSocketFd, DecodeReply{received->request.kind, {}, facts})) return 1;
+            const auto size = static_cast<uint32_t>(received->request.fileSize);
+            const PictureFacts facts{size, 1, {}, "Fake", {}};
+            // A fingerprint that equals for files of one size.
+            const PictureFingerprint fingerprint{{size, size}, size, 1};
+            if (!SendDecodeReply(kDecodeHelperSocketFd, DecodeReply{received->request.kind, {}, facts, fingerprint})) return 1;
             continue;
         }
         if (mode == "garbage") {

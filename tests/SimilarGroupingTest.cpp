@@ -1,0 +1,238 @@
+// The perceptual hashes on pictures drawn here, the Hamming index against brute force, and the
+// grouping rules: no chains, RAW and JPEG of one shot apart, turned copies found.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <set>
+#include <tuple>
+#include <vector>
+
+#include "match/HammingIndex.h"
+#include "match/SimilarGrouping.h"
+#include "picture/PerceptualHash.h"
+
+namespace tallowmere {
+namespace {
+
+struct Gray {
+    uint32_t width, height;
+    std::vector<uint8_t> pixels;
+    uint8_t& At(uint32_t x, uint32_t y) { return pixels[std::size_t{y} * width + x]; }
+    uint8_t At(uint32_t x, uint32_t y) const { return pixels[std::size_t{y} * width + x]; }
+};
+
+// A picture of soft blobs on a gradient, different for each seed.
+Gray DrawPicture(uint32_t seed, uint32_t width = 320, uint32_t height = 240)
+{
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> unit(0, 1);
+    struct Blob { double x, y, r, v; };
+    std::vector<Blob> blobs(12);
+    for (Blob& b : blobs) b = {unit(random), unit(random), 0.05 + 0.25 * unit(random), unit(random) * 200 - 100};
+    const double gx = unit(random) * 80 - 40, gy = unit(random) * 80 - 40;
+    Gray picture{width, height, std::vector<uint8_t>(std::size_t{width} * height)};
+    for (uint32_t y = 0; y < height; ++y) {
+        for (uint32_t x = 0; x < width; ++x) {
+            const double fx = double(x) / width, fy = double(y) / height;
+            double v = 128 + gx * (fx - 0.5) + gy * (fy - 0.5);
+            for (const Blob& b : blobs) {
+                const double d2 = (fx - b.x) * (fx - b.x) + (fy - b.y) * (fy - b.y);
+                v += b.v * std::exp(-d2 / (b.r * b.r));
+            }
+            picture.At(x, y) = static_cast<uint8_t>(std::clamp(v, 0.0, 255.0));
+        }
+    }
+    return picture;
+}
+
+// The picture shown with EXIF orientation form+1.
+Gray Transformed(const Gray& in, int form)
+{
+    const bool swap = form >= 4;
+    Gray out{swap ? in.height : in.width, swap ? in.width : in.height, std::vector<uint8_t>(in.pixels.size())};
+    for (uint32_t y = 0; y < out.height; ++y) {
+        for (uint32_t x = 0; x < out.width; ++x) {
+            uint32_t sx = swap ? y : x, sy = swap ? x : y;
+            const uint32_t w = in.width, h = in.height;
+            switch (form) {
+            case 1: sx = w - 1 - x; break;
+            case 2: sx = w - 1 - x, sy = h - 1 - y; break;
+            case 3: sy = h - 1 - y; break;
+            case 4: break;
+            case 5: sy = h - 1 - x; break;                 // turned clockwise
+            case 6: sx = w - 1 - y, sy = h - 1 - x; break;
+            case 7: sx = w - 1 - y; break;                 // turned anticlockwise
+            default: break;
+            }
+            out.At(x, y) = in.At(sx, sy);
+        }
+    }
+    return out;
+}
+
+PerceptualHashes Hash(const Gray& g) { return HashLuminance(g.pixels.data(), g.width, g.height, g.width); }
+
+// Box-shrinks by a whole factor, with a little noise, as a resized and re-encoded copy would be.
+Gray ShrunkNoisy(const Gray& in, uint32_t factor, uint32_t seed)
+{
+    std::mt19937 random(seed);
+    std::normal_distribution<double> noise(0, 4);
+    Gray out{in.width / factor, in.height / factor, {}};
+    out.pixels.resize(std::size_t{out.width} * out.height);
+    for (uint32_t y = 0; y < out.height; ++y) {
+        for (uint32_t x = 0; x < out.width; ++x) {
+            double sum = 0;
+            for (uint32_t dy = 0; dy < factor; ++dy)
+                for (uint32_t dx = 0; dx < factor; ++dx) sum += in.At(x * factor + dx, y * factor + dy);
+            out.At(x, y) = static_cast<uint8_t>(std::clamp(sum / (factor * factor) + noise(random), 0.0, 255.0));
+        }
+    }
+    return out;
+}
+
+TEST(PerceptualHash, TurnedHashesAreTheHashesOfTheTurnedPicture)
+{
+    const Gray picture = DrawPicture(7, 256, 192);
+    const PerceptualHashes upright = Hash(picture);
+    for (int form = 0; form < kPictureForms; ++form) {
+        const PerceptualHashes direct = Hash(Transformed(picture, form));
+        const PerceptualHashes derived = Turned(upright, form);
+        EXPECT_LE(HashDistance(direct.frequency, derived.frequency), 1) << "form " << form;
+        EXPECT_LE(HashDistance(direct.layout, derived.layout), 1) << "form " << form;
+    }
+}
+
+TEST(PerceptualHash, CopiesStayWithinTheRadiusAndOtherPicturesDoNot)
+{
+    const int radius = RadiusForSimilarity(kDefaultSimilarity);
+    std::vector<PerceptualHashes> originals;
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+        const Gray picture = DrawPicture(seed);
+        const PerceptualHashes hashes = Hash(picture);
+        for (uint32_t factor : {2u, 4u}) {
+            const PerceptualHashes copy = Hash(ShrunkNoisy(picture, factor, seed));
+            EXPECT_LE(HashDistance(hashes.frequency, copy.frequency), radius) << seed << " / " << factor;
+            EXPECT_LE(HashDistance(hashes.layout, copy.layout), 2 * radius) << seed << " / " << factor;
+        }
+        originals.push_back(hashes);
+    }
+    for (std::size_t a = 0; a < originals.size(); ++a) {
+        for (std::size_t b = a + 1; b < originals.size(); ++b) {
+            const bool both = HashDistance(originals[a].frequency, originals[b].frequency) <= radius &&
+                              HashDistance(originals[a].layout, originals[b].layout) <= 2 * radius;
+            EXPECT_FALSE(both) << a << " and " << b;
+        }
+    }
+}
+
+TEST(HammingIndex, FindsExactlyWhatBruteForceFinds)
+{
+    std::mt19937_64 random(42);
+    std::vector<uint64_t> hashes(3000);
+    for (uint64_t& h : hashes) h = random();
+    // Near copies and clusters in one substring, so that every radius has answers.
+    for (std::size_t n = 0; n < 1000; ++n) hashes[2000 + n] = hashes[n] ^ (uint64_t{1} << (random() % 64)) ^ (uint64_t{1} << (random() % 64));
+    for (std::size_t n = 1000; n < 1200; ++n) hashes[n] = (hashes[n] & ~uint64_t{0xFFFF}) | 0x1234;
+    for (const int radius : {0, 1, 3, 4, 6, 9, 12, 19}) {
+        const HammingIndex index(hashes);
+        for (std::size_t q = 0; q < hashes.size(); q += 37) {
+            std::multiset<std::pair<uint32_t, int>> found, expected;
+            index.Within(hashes[q], radius, [&](uint32_t id, int d) { found.insert({id, d}); });
+            for (std::size_t n = 0; n < hashes.size(); ++n) {
+                const int d = HashDistance(hashes[n], hashes[q]);
+                if (d <= radius) expected.insert({static_cast<uint32_t>(n), d});
+            }
+            ASSERT_EQ(found, expected) << "radius " << radius << " query " << q;
+        }
+        std::multiset<std::tuple<uint32_t, uint32_t, int>> joined, brute;
+        JoinWithinRadius(hashes, hashes, true, radius, [&](uint32_t a, uint32_t b, int d) { joined.insert({a, b, d}); });
+        for (uint32_t a = 0; a < hashes.size(); ++a)
+            for (uint32_t b = a + 1; b < hashes.size(); ++b)
+                if (HashDistance(hashes[a], hashes[b]) <= radius) brute.insert({a, b, HashDistance(hashes[a], hashes[b])});
+        ASSERT_EQ(joined, brute) << "radius " << radius;
+    }
+}
+
+SimilarPhoto Photo(uint64_t frequency, uint64_t layout = 0, uint32_t shot = 0, ShotFormat format = ShotFormat::Other)
+{
+    return {{frequency, layout}, shot, format};
+}
+
+std::vector<std::vector<uint32_t>> Members(const std::vector<SimilarGroup>& groups)
+{
+    std::vector<std::vector<uint32_t>> out;
+    for (const SimilarGroup& g : groups) {
+        out.emplace_back();
+        for (const SimilarMember& m : g) out.back().push_back(m.photo);
+    }
+    return out;
+}
+
+TEST(SimilarGrouping, ThresholdMapsToRadiusAndSimilarity)
+{
+    EXPECT_EQ(RadiusForSimilarity(100), 0);
+    EXPECT_EQ(RadiusForSimilarity(90), 6);
+    EXPECT_EQ(RadiusForSimilarity(50), 32);
+    for (int threshold = 50; threshold <= 100; ++threshold) {
+        const int radius = RadiusForSimilarity(threshold);
+        EXPECT_GE(SimilarityForDistance(radius), threshold);
+        EXPECT_LT(SimilarityForDistance(radius + 1), threshold);
+    }
+}
+
+TEST(SimilarGrouping, AChainOfSmallStepsDoesNotJoinFarPhotos)
+{
+    // A to B 5 bits, B to C 5 bits, A to C 10 bits: C stays out of A's group.
+    const uint64_t a = 0, b = 0x1F, c = 0x3FF;
+    const auto groups = GroupSimilarPhotos({Photo(a), Photo(b), Photo(c)}, {90, false, false});
+    ASSERT_EQ(Members(groups), (std::vector<std::vector<uint32_t>>{{0, 1}}));
+    EXPECT_EQ(groups[0][1].similarity, SimilarityForDistance(5));
+    // In another order, B leads and takes both.
+    EXPECT_EQ(Members(GroupSimilarPhotos({Photo(b), Photo(a), Photo(c)}, {90, false, false})),
+              (std::vector<std::vector<uint32_t>>{{0, 1, 2}}));
+}
+
+TEST(SimilarGrouping, TheLayoutHashRejectsChanceMatches)
+{
+    const auto groups = GroupSimilarPhotos({Photo(0, 0), Photo(1, 0xFFFF)}, {90, false, false});
+    EXPECT_TRUE(groups.empty());
+}
+
+TEST(SimilarGrouping, RawAndJpegOfOneShotStayApartUnlessAsked)
+{
+    const std::vector<SimilarPhoto> photos = {Photo(0, 0, 1, ShotFormat::Raw), Photo(1, 0, 1, ShotFormat::Jpeg),
+                                              Photo(2, 0, 2, ShotFormat::Jpeg), Photo(3, 0, 3, ShotFormat::Raw)};
+    EXPECT_EQ(Members(GroupSimilarPhotos(photos, {90, false, false})), (std::vector<std::vector<uint32_t>>{{0, 2, 3}}));
+    EXPECT_EQ(Members(GroupSimilarPhotos(photos, {90, false, true})), (std::vector<std::vector<uint32_t>>{{0, 1, 2, 3}}));
+    // Two JPEGs of one stem (say a.jpg and a.jpeg) are ordinary copies.
+    EXPECT_EQ(Members(GroupSimilarPhotos({Photo(0, 0, 1, ShotFormat::Jpeg), Photo(0, 0, 1, ShotFormat::Jpeg)}, {})),
+              (std::vector<std::vector<uint32_t>>{{0, 1}}));
+}
+
+TEST(SimilarGrouping, TurnedCopiesOnlyWithTheOption)
+{
+    const Gray picture = DrawPicture(3);
+    std::vector<SimilarPhoto> photos = {{Hash(picture), 0, ShotFormat::Other}};
+    for (int form = 1; form < kPictureForms; ++form) photos.push_back({Hash(Transformed(picture, form)), 0, ShotFormat::Other});
+    photos.push_back({Hash(DrawPicture(4)), 0, ShotFormat::Other});
+    const auto groups = GroupSimilarPhotos(photos, {90, true, false});
+    ASSERT_EQ(groups.size(), 1u);
+    ASSERT_EQ(groups[0].size(), 8u);
+    for (uint32_t n = 1; n < 8; ++n) {
+        EXPECT_EQ(groups[0][n].photo, n);
+        EXPECT_EQ(groups[0][n].form, n);
+        EXPECT_GE(groups[0][n].similarity, 95);
+    }
+    EXPECT_TRUE(GroupSimilarPhotos(photos, {90, false, false}).empty());
+}
+
+TEST(SimilarGrouping, StopEndsWithNothing)
+{
+    const std::atomic<bool> stop{true};
+    EXPECT_TRUE(GroupSimilarPhotos({Photo(0), Photo(0)}, {}, &stop).empty());
+}
+
+}  // namespace
+}  // namespace tallowmere
