@@ -82,7 +82,12 @@ std::string JsonGroupFiles(std::span<const DuplicateEntry* const> files, bool is
     text += list("sizes", [](const DuplicateEntry& e) { return std::to_string(e.size); });
     text += list("similarity", [](const DuplicateEntry& e) { return std::to_string(e.similarity); });
     text += list("dimensions", [](const DuplicateEntry& e) {
-        return "[" + std::to_string(e.width) + ", " + std::to_string(e.height) + "]";
+        std::string pair = "[";
+        pair += std::to_string(e.width);
+        pair += ", ";
+        pair += std::to_string(e.height);
+        pair += "]";
+        return pair;
     });
     return text;
 }

@@ -24,6 +24,7 @@
 #include "fileops/DuplicateListText.h"
 #include "fileops/NotDuplicatesFile.h"
 #include "fileops/QuotedName.h"
+#include "match/SimilarComparison.h"
 #include "scan/DuplicateOrder.h"
 #include "scan/Formatting.h"
 #include "scan/OpenPath.h"
@@ -290,6 +291,16 @@ int main(int argc, char** argv)
     const bool isPicture = setup.options.matchMode == MatchMode::Picture;
     if (setup.options.chkRemember && !isPicture) setup.memory = std::make_shared<ContentStore>(DefaultCacheFolder());
     if (isPicture) setup.pictures = std::make_shared<PictureDataFinder>();
+    if (setup.options.matchMode == MatchMode::Similar) {
+        // Photos are read only by the picture helper, which a build without the window lacks.
+        const std::vector<std::string> helper = HelperBesideProgram();
+        if (helper.empty() || ::access(helper.front().c_str(), X_OK) != 0) {
+            std::cerr << "tallowmere-scan: --match similar needs the picture helper "
+                      << QuotedPath(helper.empty() ? std::string("tallowmere-decode") : helper.front()) << "\n";
+            return 1;
+        }
+        setup.similarPhotos = std::make_shared<SimilarComparison>(helper);
+    }
 
     ScanControl control;
     g_control = &control;

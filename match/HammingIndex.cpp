@@ -100,6 +100,9 @@ void JoinBuckets(const SubstringTable& left, uint32_t leftKey, const SubstringTa
 
 }  // namespace
 
+// Counting bits is most of the work: processors that count them in one instruction get a copy
+// built for it, chosen when the program loads.
+__attribute__((target_clones("popcnt", "default")))
 void JoinWithinRadius(std::span<const uint64_t> left, std::span<const uint64_t> right, bool sameSet, int radius,
                       const std::function<void(uint32_t, uint32_t, int)>& found)
 {

@@ -45,6 +45,11 @@ std::vector<std::size_t> OrderDuplicateList(const std::vector<DuplicateEntry>& d
         keys[i].text = duplicates[i].path;
         keys[i - 1].text = duplicates[i - 1].path;
     }
+    // A group of similar photos keeps the photo the others were measured against first.
+    for (std::size_t i = 0; i < duplicates.size(); ++i) {
+        const bool isFirstOfGroup = i == 0 || duplicates[i].group != duplicates[i - 1].group;
+        if (isFirstOfGroup && duplicates[i].match == GroupMatch::Similar) keys[i].text = std::string_view();
+    }
 
     std::vector<std::size_t> order(duplicates.size());
     std::iota(order.begin(), order.end(), std::size_t{0});

@@ -4,6 +4,7 @@
 
 #include "scan/ContentMemory.h"
 #include "scan/DuplicateComparison.h"
+#include "scan/PhotoComparison.h"
 #include "scan/FileCollection.h"
 #include "scan/SearchRoots.h"
 #include "scan/SizeOrdering.h"
@@ -43,7 +44,11 @@ void RunScan(const ScanSetup& setup, ScanParameters& optionVariables, ScanState&
     OrderBySize(state.files, state.parameters, observer, clock);
 
     observer.OnPhaseStarted(ScanPhase::Comparing);
-    GroupEqualFiles(state.files, state.parameters, control, observer, clock, state.duplicates);
+    if (state.parameters.matchMode == MatchMode::Similar && setup.similarPhotos) {
+        setup.similarPhotos->Group(state.files, state.parameters, control, observer, clock, state.duplicates);
+    } else {
+        GroupEqualFiles(state.files, state.parameters, control, observer, clock, state.duplicates);
+    }
     LeaveOutMarkedGroups(state.duplicates, setup.notDuplicates);
     // What was read is kept for the next scan, and what is gone from the folders walked is dropped.
     if (state.parameters.memory) state.parameters.memory->Finish(walkedFolders, state.files);

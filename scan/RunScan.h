@@ -13,6 +13,8 @@
 
 namespace tallowmere {
 
+class PhotoComparison;
+
 // The state of Step 1 and of the settings dialog when the scan starts.
 struct ScanSetup {
     std::vector<std::string> lstFolders;    // each ends with '/'
@@ -22,6 +24,9 @@ struct ScanSetup {
     ScanOptions options;
     std::shared_ptr<ContentMemory> memory;  // null: the scan reads every file and remembers nothing
     std::vector<MarkedGroup> notDuplicates;  // groups the user marked as not duplicates
+    // The comparison of similar photos, which the layers above provide; without it such a scan
+    // compares bytes.
+    std::shared_ptr<PhotoComparison> similarPhotos;
     std::shared_ptr<const PictureDataSource> pictures;  // for "Same picture"; null: files are compared whole
 };
 

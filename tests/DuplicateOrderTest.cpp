@@ -19,6 +19,13 @@ std::vector<std::string> OrderedPaths(const std::vector<DuplicateEntry>& list)
     return paths;
 }
 
+DuplicateEntry Similar(const std::string& path, int64_t group)
+{
+    DuplicateEntry entry{path, 1, group};
+    entry.match = GroupMatch::Similar;
+    return entry;
+}
+
 struct OrderCase {
     const char* name;
     std::vector<DuplicateEntry> list;
@@ -66,7 +73,12 @@ INSTANTIATE_TEST_SUITE_P(
                   {"/A/a.jpg", "/A/m/x.jpg", "/A/n.jpg"}},
         // Upper case sorts before lower case byte by byte.
         OrderCase{"TextIsComparedByBytes", {{"/photos/x", 1, 0}, {"/Photos/x", 1, 0}}, {"/Photos/x", "/photos/x"}},
-        OrderCase{"EmptyList", {}, {}}),
+        OrderCase{"EmptyList", {}, {}},
+        // Similar photos are measured against their group's first: it stays first, the others
+        // follow the folder rule.
+        OrderCase{"ASimilarGroupKeepsItsFirstPhotoFirst",
+                  {Similar("/Z/first.jpg", 0), Similar("/B/x.jpg", 0), Similar("/A/y.jpg", 0), {"/Q/a", 2, 1}, {"/P/a", 2, 1}},
+                  {"/Z/first.jpg", "/A/y.jpg", "/B/x.jpg", "/P/a", "/Q/a"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

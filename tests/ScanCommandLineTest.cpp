@@ -8,6 +8,7 @@
 #include <optional>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -545,13 +546,22 @@ TEST(ScannerTest, JsonGroupsOfASimilarScanGiveEachFilesSimilarityAndDimensions)
     EXPECT_EQ(plain["files"].items.size(), 3U);
 }
 
+// Two photos drawn by ImageMagick, each saved twice with the same bytes.
 TEST(ScannerTest, JsonOfASimilarScanCarriesTheListsInEveryGroup)
 {
+    if (::access("/usr/bin/convert", X_OK) != 0) GTEST_SKIP() << "no ImageMagick";
     const TempTree tree;
-    tree.File("a.jpg", TempTree::Bytes(300, 3));
-    tree.File("b.jpg", TempTree::Bytes(300, 3));
-    tree.File("c.jpg", TempTree::Bytes(400, 4));
-    tree.File("sub/d.jpg", TempTree::Bytes(400, 4));
+    const auto photo = [&](const std::string& name, int seed) {
+        const std::string path = tree.Path(name);
+        const ProcessResult made = RunProcess("/usr/bin/convert", {"-seed", std::to_string(seed), "-size", "320x240",
+                                                                   "plasma:", "-blur", "0x2", path});
+        EXPECT_EQ(made.exitCode, 0) << made.err;
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    tree.File("b.jpg", photo("a.jpg", 3));
+    tree.Folder("sub");
+    tree.File("c.jpg", photo("sub/d.jpg", 4));
     for (const char* mode : {"exact", "similar"}) {
         const ProcessResult r = Scan({tree.Root(), "--json", "--match", mode});
         ASSERT_EQ(r.exitCode, 0) << r.err;

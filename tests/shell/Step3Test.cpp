@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QHeaderView>
+#include <QBuffer>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
@@ -62,6 +63,33 @@ QString Summary(int files, int rows, int64_t unmanaged, int selected, int64_t se
 
 // Group 0 (1000 bytes): two neighbours in one folder, out of name order. Group 1 (2000 bytes): a
 // file in "d" and one in "c". Group 2 (3000 bytes): three files. One lone photo.
+// Two photos, each saved twice with the same bytes, and one of its own: two groups of similar
+// photos whose files are byte-identical.
+std::string TwoPairsOfPhotos(const TempTree& tree)
+{
+    const auto photo = [](int seed) {
+        QImage image(320, 240, QImage::Format_RGB32);
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const int v = seed == 1 ? (x * 255) / image.width() : ((x / 40 + y / 40) % 2) * 200 + (y % 50);
+                image.setPixel(x, y, qRgb(v, (v * seed) % 256, 255 - v));
+            }
+        }
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "JPEG", 90);
+        return bytes.toStdString();
+    };
+    const std::string one = photo(1);
+    const std::string two = photo(2);
+    tree.File("p/a/one.jpg", one);
+    tree.File("p/b/one copy.jpg", one);
+    tree.File("p/c/two.jpg", two);
+    tree.File("p/d/two copy.jpg", two);
+    return tree.Folder("p");
+}
+
 std::string ThreeGroups(const TempTree& tree)
 {
     const std::string one = TempTree::Bytes(1000, 1);
@@ -293,7 +321,7 @@ private slots:
     {
         ShellTestWindow window;
         TempTree tree;
-        const std::string folder = ThreeGroups(tree);
+        const std::string folder = TwoPairsOfPhotos(tree);
         auto& settings = *Child<QDialog>(*window, "frmSettings");
         settings.show();
         Child<QRadioButton>(settings, "optSimilarPhotos")->click();
