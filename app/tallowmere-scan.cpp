@@ -20,6 +20,7 @@
 #include "app/ScanCommandLine.h"
 #include "cache/CacheFolder.h"
 #include "cache/ContentStore.h"
+#include "match/PictureDataFinder.h"
 #include "fileops/DuplicateListText.h"
 #include "fileops/NotDuplicatesFile.h"
 #include "fileops/QuotedName.h"
@@ -286,7 +287,10 @@ int main(int argc, char** argv)
         if (!path) return Usage(excluded + ": cannot resolve the folder (" + std::strerror(errno) + ")");
         excluded = *path;
     }
-    if (setup.options.chkRemember) setup.memory = std::make_shared<ContentStore>(DefaultCacheFolder());
+    // "Same picture" compares picture data, which the memory of byte digests cannot stand for.
+    const bool isPicture = setup.options.matchMode == MatchMode::Picture;
+    if (setup.options.chkRemember && !isPicture) setup.memory = std::make_shared<ContentStore>(DefaultCacheFolder());
+    if (isPicture) setup.pictures = std::make_shared<PictureDataFinder>();
     if (setup.options.matchMode == MatchMode::Similar) {
         // Photos are read only by the picture helper, which a build without the window lacks.
         const std::vector<std::string> helper = HelperBesideProgram();

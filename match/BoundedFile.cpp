@@ -9,7 +9,7 @@ namespace tallowmere {
 
 namespace {
 
-constexpr uint64_t kWindow = 64 * 1024;
+constexpr uint64_t kWindow = 4 * 1024;
 
 }  // namespace
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "match/PictureData.h"
+#include "scan/PictureData.h"
 
 namespace tallowmere {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "match/BoundedFile.h"
-#include "match/PictureData.h"
+#include "scan/PictureData.h"
 
 namespace tallowmere {
 

@@ -21,6 +21,11 @@
 // reports, and hears a stop request before every run and while it waits for a worker; the workers
 // stop between the files of a chunk.
 //
+// "Same picture" first finds every file's picture data on the workers (scan/PictureDataSearch.h),
+// then puts files of equal picture format and length together as runs and compares their picture
+// data exactly as above (scan/PictureComparison.h); each group then tells whether its files are
+// also byte-identical.
+//
 // A worker that cannot open a file for want of a descriptor gives back what it keeps open and
 // waits for one (scan/DescriptorShortage.h). When every worker has waited so, holding nothing,
 // for kHardLimitMs, the limit is hard: the scan fails as the walk does, and reports no group.
@@ -43,6 +48,9 @@
 #include "scan/DescriptorShortage.h"
 #include "scan/FileReading.h"
 #include "scan/FolderHandles.h"
+#include "scan/PictureComparison.h"
+#include "scan/PictureDataSearch.h"
+#include "scan/PictureDataSource.h"
 #include "scan/RunClassifier.h"
 #include "scan/SizeOrdering.h"
 #include "scan/StopPrompt.h"
@@ -109,13 +117,21 @@ std::size_t FolderHandleCapacity()
     return static_cast<std::size_t>(std::min<uint64_t>(spare, 65536));
 }
 
+// The classes of one run, and how each class matches (all Identical in a byte scan).
+struct ClassifiedRun {
+    RunClasses classes;
+    std::vector<GroupMatch> matches;
+};
+
 // Classifies batches of runs on worker threads, in order, while the caller's thread reports and
-// yields. Each batch of runs is ready at once, so the caller wakes once per batch.
+// yields. Each batch of runs is ready at once, so the caller wakes once per batch. With pictures,
+// the runs are of equal picture data and the files' picture data is compared.
 class ClassifierPool {
 public:
     ClassifierPool(const std::vector<FileEntry>& files, const std::vector<SizeRun>& runs, int accuracy,
-                   ContentMemory* memory)
+                   ContentMemory* memory, const PictureRuns* pictures)
         : files_(files), runs_(runs), batches_(BatchesOf(runs)), accuracy_(accuracy), memory_(memory),
+          pictures_(pictures),
           results_(batches_.size()),
           done_(batches_.size(), false), folders_(FolderHandleCapacity())
     {
@@ -140,7 +156,7 @@ public:
     }
 
     // The classes of run r, once WaitFor(r) said they are ready.
-    RunClasses Take(std::size_t r)
+    ClassifiedRun Take(std::size_t r)
     {
         MoveTo(r);
         if (!isTaken_) {
@@ -170,7 +186,12 @@ private:
         for (std::size_t b = next_++; b < batches_.size() && !cancel_; b = next_++) {
             const std::span<const SizeRun> runs(runs_.data() + batches_[b].firstRun,
                                                 batches_[b].endRun - batches_[b].firstRun);
-            auto classes = ClassifyRuns(files_, runs, accuracy_, cancel_, folders_, shortage_, memory_);
+            std::vector<ClassifiedRun> classes;
+            for (RunClasses& found : ClassifyRuns(files_, runs, accuracy_, cancel_, folders_, shortage_, memory_,
+                                                  pictures_ != nullptr ? &pictures_->pictures : nullptr)) {
+                classes.push_back(ClassifiedRun{std::move(found), {}});
+            }
+            if (pictures_ != nullptr) MarkMatches(classes);
             {
                 std::lock_guard lock(mutex_);
                 results_[b] = std::move(classes);
@@ -180,16 +201,26 @@ private:
         }
     }
 
+    void MarkMatches(std::vector<ClassifiedRun>& classified)
+    {
+        for (ClassifiedRun& run : classified) {
+            for (const std::vector<std::size_t>& members : run.classes) {
+                run.matches.push_back(MatchOfClass(*pictures_, members, accuracy_, folders_, cancel_));
+            }
+        }
+    }
+
     const std::vector<FileEntry>& files_;
     const std::vector<SizeRun>& runs_;
     const std::vector<Batch> batches_;
     const int accuracy_;
     ContentMemory* const memory_;
-    std::vector<std::vector<RunClasses>> results_;
+    const PictureRuns* const pictures_;
+    std::vector<std::vector<ClassifiedRun>> results_;
     std::vector<bool> done_;
     std::size_t batch_ = 0;  // the batch of the run the caller is at
     bool isTaken_ = false;   // its results are in taken_
-    std::vector<RunClasses> taken_;
+    std::vector<ClassifiedRun> taken_;
     std::mutex mutex_;
     std::condition_variable ready_;
     std::atomic<std::size_t> next_{0};
@@ -213,6 +244,7 @@ public:
         stats_.spaceUsed += size;
     }
     void AddGroup() { ++stats_.groups; }
+    int64_t Total() const { return stats_.totalFiles; }
 
     // The figures at the start of the pass whose anchor is file i.
     const ComparisonStats& At(int64_t i)
@@ -251,14 +283,14 @@ public:
     {
     }
 
-    void Add(const std::vector<std::size_t>& members)
+    void Add(const std::vector<std::size_t>& members, GroupMatch match = GroupMatch::Identical)
     {
         const std::vector<std::size_t> kept = DistinctPaths(files_, members);
         if (kept.size() < 2) return;
         for (const std::size_t k : kept) {
             const FileEntry& file = files_[k];
             duplicates_.push_back(
-                DuplicateEntry{file.path, file.size, group_, file.modifiedNs, file.rootLength, file.identity});
+                DuplicateEntry{file.path, file.size, group_, file.modifiedNs, file.rootLength, file.identity, match});
             progress_.AddGroupMember(files_[k].size);
         }
         progress_.AddGroup();
@@ -329,25 +361,35 @@ bool FilesEqual(const FileEntry& a, const FileEntry& b, int accuracy, bool isSea
     return true;
 }
 
-void GroupEqualFiles(const std::vector<FileEntry>& files, const ScanParameters& parameters, ScanControl& control,
-                     ScanObserver& observer, ScanClock& clock, std::vector<DuplicateEntry>& duplicates)
-{
-    duplicates.clear();
-    ComparisonProgress progress(clock, static_cast<int64_t>(files.size()));
-    Grouping grouping(files, duplicates, progress);
-    if (!control.isAborted) observer.OnComparisonStarted();
+namespace {
 
-    const std::vector<SizeRun> runs = control.isAborted ? std::vector<SizeRun>{} : RunsOfEqualSize(files);
+// The runs the comparison goes through, over the files it reads: each with where it starts among
+// all the files, for the progress figures.
+struct ComparedRuns {
+    const std::vector<FileEntry>& files;
+    const std::vector<SizeRun>& runs;
+    const std::vector<std::size_t>* starts;  // null: a run starts at its first file
+    const PictureRuns* pictures;             // null: whole files are compared
+};
+
+void CompareRuns(const ComparedRuns& compared, const ScanParameters& parameters, ScanControl& control,
+                 ScanObserver& observer, ScanClock& clock, std::vector<DuplicateEntry>& duplicates,
+                 ComparisonProgress& progress)
+{
+    const std::vector<FileEntry>& files = compared.files;
+    Grouping grouping(files, duplicates, progress);
     std::vector<SizeRun> readRuns;
-    for (const SizeRun& run : runs) {
+    for (const SizeRun& run : compared.runs) {
         if (files[run.begin].size > 0) readRuns.push_back(run);
     }
-    ClassifierPool pool(files, readRuns, parameters.accuracy, parameters.memory.get());
+    ClassifierPool pool(files, readRuns, parameters.accuracy, parameters.memory.get(), compared.pictures);
 
     std::size_t nextRead = 0;
-    for (const SizeRun& run : runs) {
+    for (std::size_t i = 0; i < compared.runs.size(); ++i) {
+        const SizeRun& run = compared.runs[i];
         if (PassCheckpoint(control, observer, clock) == ScanFlow::Stop) return;
-        observer.OnComparisonProgress(progress.At(static_cast<int64_t>(run.begin)));
+        const std::size_t start = compared.starts != nullptr ? (*compared.starts)[i] : run.begin;
+        observer.OnComparisonProgress(progress.At(static_cast<int64_t>(start)));
         if (files[run.begin].size == 0) {
             if (parameters.isSearchZeroByte) grouping.Add(DistinctCheckedFiles(files, run.begin, run.end));
             continue;
@@ -361,11 +403,58 @@ void GroupEqualFiles(const std::vector<FileEntry>& files, const ScanParameters& 
                 return;
             }
         }
-        for (const auto& members : pool.Take(r)) grouping.Add(members);
+        const ClassifiedRun classified = pool.Take(r);
+        for (std::size_t c = 0; c < classified.classes.size(); ++c) {
+            const GroupMatch match = c < classified.matches.size() ? classified.matches[c] : GroupMatch::Identical;
+            grouping.Add(classified.classes[c], match);
+        }
         if (parameters.isCrashProtection) observer.Yield();
     }
     if (PassCheckpoint(control, observer, clock) == ScanFlow::Stop) return;
-    observer.OnComparisonProgress(progress.At(static_cast<int64_t>(files.size())));
+    observer.OnComparisonProgress(progress.At(static_cast<int64_t>(progress.Total())));
+}
+
+// The picture data of every file, found on the workers while this thread hears a stop; nothing
+// after a confirmed stop or when descriptors run out (the scan then fails as a byte scan does).
+std::optional<std::vector<PictureData>> FindPictures(const std::vector<FileEntry>& files,
+                                                     const ScanParameters& parameters, ScanControl& control,
+                                                     ScanObserver& observer, ScanClock& clock,
+                                                     std::vector<DuplicateEntry>& duplicates)
+{
+    FolderHandles folders(FolderHandleCapacity());
+    PictureDataSearch search(files, *parameters.pictures, folders, WorkerCount());
+    while (!search.WaitDone(std::chrono::milliseconds(10))) {
+        if (parameters.isCrashProtection) observer.Yield();
+        if (CheckStopRequest(control, observer, clock) == ScanFlow::Stop) return std::nullopt;
+        if (const auto failure = search.HardLimit(clock.Now(), kHardLimitMs)) {
+            FailForDescriptors(*failure, control, observer, duplicates);
+            return std::nullopt;
+        }
+    }
+    return search.Take();
+}
+
+}  // namespace
+
+void GroupEqualFiles(const std::vector<FileEntry>& files, const ScanParameters& parameters, ScanControl& control,
+                     ScanObserver& observer, ScanClock& clock, std::vector<DuplicateEntry>& duplicates)
+{
+    duplicates.clear();
+    ComparisonProgress progress(clock, static_cast<int64_t>(files.size()));
+    if (!control.isAborted) observer.OnComparisonStarted();
+
+    if (parameters.matchMode == MatchMode::Picture && parameters.pictures != nullptr && !control.isAborted) {
+        std::optional<std::vector<PictureData>> found = FindPictures(files, parameters, control, observer, clock, duplicates);
+        if (!found) return;
+        const PictureRuns pictures = RunsOfEqualPicture(files, std::move(*found));
+        ScanParameters withoutMemory = parameters;
+        withoutMemory.memory.reset();  // it knows digests of file bytes, not of picture data
+        CompareRuns(ComparedRuns{pictures.files, pictures.runs, &pictures.starts, &pictures}, withoutMemory, control,
+                    observer, clock, duplicates, progress);
+        return;
+    }
+    const std::vector<SizeRun> runs = control.isAborted ? std::vector<SizeRun>{} : RunsOfEqualSize(files);
+    CompareRuns(ComparedRuns{files, runs, nullptr, nullptr}, parameters, control, observer, clock, duplicates, progress);
 }
 
 void FindDuplicates(std::vector<FileEntry>& files, const ScanParameters& parameters, ScanControl& control,

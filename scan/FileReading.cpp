@@ -180,7 +180,11 @@ bool ReadSignature(int fd, const SignatureLayout& layout, uint64_t begin, uint64
 
 bool DecidingBytesEqual(int first, int second, uint64_t size, int accuracy)
 {
-    const SignatureLayout layout(size, accuracy);
+    return DecidingBytesEqual(first, second, SignatureLayout(size, accuracy));
+}
+
+bool DecidingBytesEqual(int first, int second, const SignatureLayout& layout)
+{
     std::vector<unsigned char> a;
     std::vector<unsigned char> b;
     std::vector<unsigned char> scratch;

@@ -76,5 +76,7 @@ bool ReadSignature(int fd, const SignatureLayout& layout, uint64_t begin, uint64
 // Two open files of this size compared as the scan compares them: true when their deciding bytes at
 // the accuracy agree, false when a byte differs or either cannot be read there.
 bool DecidingBytesEqual(int first, int second, uint64_t size, int accuracy);
+// The same with the layout of their size at the accuracy, worked out once for many files.
+bool DecidingBytesEqual(int first, int second, const SignatureLayout& layout);
 
 }  // namespace tallowmere

@@ -18,6 +18,7 @@
 #include "scan/DescriptorShortage.h"
 #include "scan/FileReading.h"
 #include "scan/FolderHandles.h"
+#include "scan/PictureReading.h"
 
 namespace tallowmere {
 
@@ -41,6 +42,7 @@ struct Member {
     FileIdentity identity;  // the file the walk saw; every open must reach the same one
     bool isCold = false;    // its first bytes were not in memory: later reads are asked for early
     bool isRead = false;    // its first chunk is in
+    const PictureData* picture = nullptr;  // compared on this picture data; null: on the whole file
     // With a memory of earlier scans: the file's key, what was recalled, and its first chunk's
     // digest (recalled, or worked out from the bytes read now).
     std::optional<ContentKey> key;
@@ -133,16 +135,20 @@ class BatchClassifier {
 public:
     BatchClassifier(const std::vector<FileEntry>& files, std::span<const SizeRun> runs, int accuracy,
                     const std::atomic<bool>& cancel, FolderHandles& folders, DescriptorShortage& shortage,
-                    ContentMemory* memory)
-        : files_(files), accuracy_(accuracy), cancel_(cancel), folders_(folders), shortage_(shortage), memory_(memory)
+                    ContentMemory* memory, const std::vector<PictureData>* pictures)
+        : files_(files), accuracy_(accuracy), cancel_(cancel), folders_(folders), shortage_(shortage),
+          memory_(pictures == nullptr ? memory : nullptr), pictures_(pictures)
     {
         std::size_t total = 0;
         for (const SizeRun& run : runs) total += run.end - run.begin;
         members_.reserve(total);
         plans_.reserve(runs.size());
         for (const SizeRun& run : runs) {
-            plans_.emplace_back(files[run.begin].size, accuracy, members_.size(), run.end - run.begin);
-            for (std::size_t k = run.begin; k < run.end; ++k) members_.emplace_back(k, files[k].identity);
+            plans_.emplace_back(LengthOf(run.begin), accuracy, members_.size(), run.end - run.begin);
+            for (std::size_t k = run.begin; k < run.end; ++k) {
+                members_.emplace_back(k, files[k].identity);
+                if (pictures_ != nullptr) members_.back().picture = &(*pictures_)[k];
+            }
         }
         keepOpen_ = total <= kMaxKeptOpen;
         if (memory_ != nullptr) Recall();
@@ -170,6 +176,16 @@ public:
 private:
     bool IsCancelled() const { return cancel_.load(std::memory_order_relaxed); }
 
+    // The bytes compared of file k: its picture data, or the whole file.
+    uint64_t LengthOf(std::size_t k) const { return pictures_ != nullptr ? (*pictures_)[k].Length() : files_[k].size; }
+
+    bool ReadMemberSignature(const Member& m, int fd, const SignatureLayout& layout, uint64_t begin, uint64_t end,
+                             unsigned char* out)
+    {
+        if (m.picture != nullptr) return ReadPictureSignature(fd, *m.picture, layout, begin, end, out, scratch_);
+        return ReadSignature(fd, layout, begin, end, out, scratch_);
+    }
+
     // The first chunk of every file, a window at a time: each file is opened and its first bytes
     // taken when they are in memory; the others are asked of the disk together and then waited for.
     void ReadFirstChunks()
@@ -194,6 +210,13 @@ private:
         Member& m = members_[plan.first + k];
         UniqueFd fd = OpenedOrOpen(m);
         if (!fd.IsOpen()) return true;  // unreadable: it stays out of every class
+        if (m.picture != nullptr) {
+            // Picture bytes lie in pieces of the file: they are asked of the disk and read in the window.
+            m.isCold = true;
+            AskForPicture(fd.Get(), *m.picture, 0, plan.firstSpan);
+            m.fd = std::move(fd);
+            return false;
+        }
         const bool isContiguous = plan.firstSpan == plan.firstEnd;
         if (!isContiguous && scratch_.size() < plan.firstSpan) scratch_.resize(plan.firstSpan);
         unsigned char* raw = isContiguous ? plan.FirstBytesOf(k) : scratch_.data();
@@ -217,7 +240,7 @@ private:
             if (IsCancelled()) return;
             Member& m = members_[plan->first + k];
             UniqueFd fd = OpenedOrOpen(m);
-            m.isRead = fd.IsOpen() && ReadSignature(fd.Get(), plan->layout, 0, plan->firstEnd, plan->FirstBytesOf(k), scratch_);
+            m.isRead = fd.IsOpen() && ReadMemberSignature(m, fd.Get(), plan->layout, 0, plan->firstEnd, plan->FirstBytesOf(k));
             if (keepOpen_) m.fd = std::move(fd);
         }
         window.clear();
@@ -332,7 +355,7 @@ private:
             if (IsCancelled()) return std::nullopt;
             const uint64_t end = std::min(plan.layout.Length(), begin + kDigestStep);
             bytes.resize(end - begin);
-            if (!ReadSignature(fd.Get(), plan.layout, begin, end, bytes.data(), scratch_)) return std::nullopt;
+            if (!ReadMemberSignature(m, fd.Get(), plan.layout, begin, end, bytes.data())) return std::nullopt;
             digester.Add(bytes.data(), bytes.size());
         }
         return digester.Finish();
@@ -374,15 +397,27 @@ private:
         for (const Keyed& k : members) {
             if (!k.member->isCold || !k.member->fd.IsOpen()) continue;
             const int fd = k.member->fd.Get();
+            const PictureData* picture = k.member->picture;
             if (isWhole || plan.IsDense(offset, end)) {
                 const uint64_t first = plan.layout.FileOffset(offset);
                 const uint64_t last = isWhole ? plan.layout.Size() : plan.layout.FileOffset(end - 1) + 1;
+                if (picture != nullptr) {
+                    AskForPicture(fd, *picture, first, last);
+                    continue;
+                }
                 for (uint64_t at = first; at < last; at += kAskPiece) AskFor(fd, at, std::min(kAskPiece, last - at));
                 continue;
             }
             uint64_t asked = UINT64_MAX;
             for (uint64_t i = offset; i < end; ++i) {
-                const uint64_t page = plan.layout.FileOffset(i) / kPage;
+                const uint64_t position = plan.layout.FileOffset(i);
+                uint64_t at = position;
+                if (picture != nullptr) {
+                    at = UINT64_MAX;  // a byte of the prefix is in no page of the file
+                    ForEachFileRange(*picture, position, position + 1, [&](uint64_t fileOffset, uint64_t) { at = fileOffset; });
+                    if (at == UINT64_MAX) continue;
+                }
+                const uint64_t page = at / kPage;
                 if (page != asked) AskFor(fd, page * kPage, kPage);
                 asked = page;
             }
@@ -392,6 +427,14 @@ private:
     static void AskFor(int fd, uint64_t offset, uint64_t length)
     {
         posix_fadvise(fd, static_cast<off_t>(offset), static_cast<off_t>(length), POSIX_FADV_WILLNEED);
+    }
+
+    // The file ranges that hold picture bytes [begin, end), asked of the disk in pieces.
+    static void AskForPicture(int fd, const PictureData& picture, uint64_t begin, uint64_t end)
+    {
+        ForEachFileRange(picture, begin, end, [fd](uint64_t offset, uint64_t length) {
+            for (uint64_t at = 0; at < length; at += kAskPiece) AskFor(fd, offset + at, std::min(kAskPiece, length - at));
+        });
     }
 
     // Reads the next chunk of the group's deciding bytes and splits the group by it.
@@ -577,7 +620,7 @@ private:
     bool ReadChunk(const RunPlan& plan, Member& m, uint64_t begin, uint64_t end, unsigned char* out)
     {
         UniqueFd fd = OpenedOrOpen(m);
-        if (!fd.IsOpen() || !ReadSignature(fd.Get(), plan.layout, begin, end, out, scratch_)) return false;
+        if (!fd.IsOpen() || !ReadMemberSignature(m, fd.Get(), plan.layout, begin, end, out)) return false;
         if (keepOpen_) m.fd = std::move(fd);
         return true;
     }
@@ -585,7 +628,9 @@ private:
     bool ReadWhole(const RunPlan& plan, Member& m, uint64_t start, unsigned char* out)
     {
         const UniqueFd fd = OpenedOrOpen(m);
-        return fd.IsOpen() && ReadFully(fd.Get(), out, plan.layout.Size() - start, start);
+        if (!fd.IsOpen()) return false;
+        if (m.picture != nullptr) return ReadPictureBytes(fd.Get(), *m.picture, start, plan.layout.Size(), out);
+        return ReadFully(fd.Get(), out, plan.layout.Size() - start, start);
     }
 
     // Two paths of one file (a hard link, a folder reached twice) are one file, not two copies.
@@ -618,6 +663,7 @@ private:
     FolderHandles& folders_;
     DescriptorShortage& shortage_;
     ContentMemory* const memory_;
+    const std::vector<PictureData>* const pictures_;  // null: whole files are compared
     bool keepOpen_ = false;
     bool hasGivenBack_ = false;  // short of descriptors once: gave back what it kept
     std::vector<Member> members_;
@@ -629,9 +675,10 @@ private:
 
 std::vector<RunClasses> ClassifyRuns(const std::vector<FileEntry>& files, std::span<const SizeRun> runs, int accuracy,
                                      const std::atomic<bool>& cancel, FolderHandles& folders,
-                                     DescriptorShortage& shortage, ContentMemory* memory)
+                                     DescriptorShortage& shortage, ContentMemory* memory,
+                                     const std::vector<PictureData>* pictures)
 {
-    return BatchClassifier(files, runs, accuracy, cancel, folders, shortage, memory).Run();
+    return BatchClassifier(files, runs, accuracy, cancel, folders, shortage, memory, pictures).Run();
 }
 
 }  // namespace tallowmere

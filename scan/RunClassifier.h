@@ -14,7 +14,9 @@ class ContentMemory;
 class DescriptorShortage;
 class FolderHandles;
 
-// Files [begin, end) of the ordered list, all of one size.
+struct PictureData;
+
+// Files [begin, end) of the ordered list, all of one size (of picture data, when pictures are given).
 struct SizeRun {
     std::size_t begin;
     std::size_t end;
@@ -32,9 +34,12 @@ using RunClasses = std::vector<std::vector<std::size_t>>;
 // With a memory of earlier scans, a file whose key is unchanged is not read for what the memory
 // knows of it, what is read is remembered, and files not all read byte by byte together are
 // declared equal on the digest of their whole signature only. Returns the classes of each run, in
-// the order of runs.
+// the order of runs. With pictures (one per file), the files of a run have picture data of one
+// length, and that data is compared in place of the whole file (scan/PictureReading.h); the memory,
+// which knows whole files only, is then not used.
 std::vector<RunClasses> ClassifyRuns(const std::vector<FileEntry>& files, std::span<const SizeRun> runs, int accuracy,
                                      const std::atomic<bool>& cancel, FolderHandles& folders,
-                                     DescriptorShortage& shortage, ContentMemory* memory);
+                                     DescriptorShortage& shortage, ContentMemory* memory,
+                                     const std::vector<PictureData>* pictures = nullptr);
 
 }  // namespace tallowmere

@@ -20,7 +20,10 @@ void RunScan(const ScanSetup& setup, ScanParameters& optionVariables, ScanState&
     state.searchRoots = BuildSearchRoots(setup.lstFolders, setup.isCheckSubFolders);
     state.excludedFolders = BuildExclusions(setup.lstFoldersEx);
     state.parameters = PrepareScanParameters(setup.options, optionVariables, setup.includeText, setup.isCheckSubFolders);
-    state.parameters.memory = setup.memory;
+    // The memory holds digests of file bytes, never of picture data: "Same picture" scans without it.
+    const bool isPicture = state.parameters.matchMode == MatchMode::Picture;
+    if (!isPicture) state.parameters.memory = setup.memory;
+    if (isPicture) state.parameters.pictures = setup.pictures;
 
     observer.OnPhaseStarted(ScanPhase::Collecting);
     std::vector<std::string> walkedFolders;

@@ -27,6 +27,7 @@ struct ScanSetup {
     // The comparison of similar photos, which the layers above provide; without it such a scan
     // compares bytes.
     std::shared_ptr<PhotoComparison> similarPhotos;
+    std::shared_ptr<const PictureDataSource> pictures;  // for "Same picture"; null: files are compared whole
 };
 
 // Empties the state, then runs the stages in order: roots and exclusions, parameters, collection,

@@ -12,6 +12,7 @@
 namespace tallowmere {
 
 class ContentMemory;
+class PictureDataSource;
 
 // The options of one scan, copied when it starts and never changed while it runs.
 struct ScanParameters {
@@ -25,6 +26,8 @@ struct ScanParameters {
     std::string filePattern;     // "*.BMP;*.GIF" (no trailing ';')
     std::shared_ptr<ContentMemory> memory;  // what earlier scans read; null: nothing is remembered
     MatchMode matchMode = MatchMode::Exact;
+    // Which bytes of a photo are its picture, for MatchMode::Picture; null: files are compared whole.
+    std::shared_ptr<const PictureDataSource> pictures;
     SimilarOptions similar;  // read when matchMode is Similar
 };
 

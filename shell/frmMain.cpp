@@ -19,6 +19,7 @@
 #include "shell/Step3CommandHost.h"
 #include "cache/CacheFolder.h"
 #include "cache/ContentStore.h"
+#include "match/PictureDataFinder.h"
 #include "match/SimilarComparison.h"
 #include "scan/RunScan.h"
 #include "setup/IniFile.h"
@@ -374,15 +375,19 @@ void frmMain::StartScan()
 void frmMain::RunScanInWindow()
 {
     const ScanOptions options = settingsDialog->Options();
+    // "Same picture" compares picture data, which the memory of byte digests cannot stand for.
+    const bool isPicture = options.matchMode == MatchMode::Picture;
     std::shared_ptr<ContentMemory> memory;
-    if (options.chkRemember) memory = std::make_shared<ContentStore>(DefaultCacheFolder());
+    if (options.chkRemember && !isPicture) memory = std::make_shared<ContentStore>(DefaultCacheFolder());
     std::shared_ptr<PhotoComparison> similarPhotos;
     if (options.matchMode == MatchMode::Similar) {
         similarPhotos = std::make_shared<SimilarComparison>(ToCommand(DefaultHelperCommand()));
     }
+    std::shared_ptr<const PictureDataSource> pictures;
+    if (isPicture) pictures = std::make_shared<PictureDataFinder>();
     const ScanSetup setup{picStep1->SearchFolders(), picStep1->ExcludeFolders(), picStep1->IsCheckSubFolders(),
                           picStep1->IncludeText().toStdString(), options, std::move(memory),
-                          ReadNotDuplicates(NotDuplicatesPath()), std::move(similarPhotos)};
+                          ReadNotDuplicates(NotDuplicatesPath()), std::move(similarPhotos), std::move(pictures)};
     // The option variables take the dialog's options here, as the scan's start does on its own
     // copy: the settings dialog may change them while the scan runs.
     ReadScanOptions(setup.options, session_->optionVariables);

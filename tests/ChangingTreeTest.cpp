@@ -21,25 +21,16 @@
 #include "scan/DuplicateComparison.h"
 #include "scan/FileCollection.h"
 #include "scan/ScanOptions.h"
+#include "support/ChangingObserver.h"
 #include "support/RecordingObserver.h"
 #include "support/TempTree.h"
 
 namespace tallowmere {
 namespace {
 
+using testing::ChangingObserver;
 using testing::RecordingObserver;
 using testing::TempTree;
-
-// Runs a hook once the walk is over, before the comparison reads any file.
-class ChangingObserver : public RecordingObserver {
-public:
-    void OnComparisonStarted() override
-    {
-        RecordingObserver::OnComparisonStarted();
-        if (beforeComparison) beforeComparison();
-    }
-    std::function<void()> beforeComparison;
-};
 
 ScanParameters ScanOf(int accuracy, bool isSearchZeroByte = false)
 {

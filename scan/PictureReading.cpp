@@ -1,4 +1,4 @@
-#include "match/PictureReading.h"
+#include "scan/PictureReading.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "match/PictureData.h"
+#include "scan/PictureData.h"
 
 namespace tallowmere {
 

@@ -3,10 +3,11 @@
 // (the prefix, then each extent in turn), and the deciding bytes at the accuracy are taken from
 // that numbering exactly as scan/FileReading takes them from a file (SignatureLayout over Length()).
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
-#include "match/PictureData.h"
+#include "scan/PictureData.h"
 #include "scan/FileReading.h"
 
 namespace tallowmere {
@@ -22,5 +23,21 @@ bool ReadPictureSignature(int fd, const PictureData& data, const SignatureLayout
 // Two open files compared on their picture data at the accuracy, as DecidingBytesEqual compares
 // whole files: false when the lengths differ, a deciding byte differs or either cannot be read.
 bool PictureBytesEqual(int first, const PictureData& firstData, int second, const PictureData& secondData, int accuracy);
+
+// Calls visit(offset, length) for each range of the file that holds picture bytes [begin, end), in
+// picture order; the prefix lies in no range of the file.
+template <typename Visit>
+void ForEachFileRange(const PictureData& data, uint64_t begin, uint64_t end, Visit&& visit)
+{
+    uint64_t start = data.prefix.size();
+    for (const PictureExtent& extent : data.extents) {
+        if (start >= end) return;
+        const uint64_t stop = start + extent.length;
+        const uint64_t from = std::max(begin, start);
+        const uint64_t to = std::min(end, stop);
+        if (from < to) visit(extent.offset + (from - start), to - from);
+        start = stop;
+    }
+}
 
 }  // namespace tallowmere
