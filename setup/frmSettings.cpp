@@ -9,8 +9,6 @@
 #include <QSlider>
 #include <algorithm>
 
-#include "cache/CacheFolder.h"
-#include "cache/ContentStore.h"
 #include "fileops/NotDuplicatesFile.h"
 #include "setup/IniFile.h"
 #include "widgets/Twips.h"
@@ -55,7 +53,7 @@ constexpr int kBelowMatch = kMatchHeight + 120;
 
 frmSettings::frmSettings(std::string settingsFolder, ScanParameters& optionVariables, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      settingsFolder_(std::move(settingsFolder)), cacheFolder_(DefaultCacheFolder()), optionVariables_(optionVariables)
+      settingsFolder_(std::move(settingsFolder)), optionVariables_(optionVariables)
 {
     setObjectName(QStringLiteral("frmSettings"));
     setWindowTitle(QStringLiteral("Settings"));
@@ -263,7 +261,10 @@ void frmSettings::SetOptions(const ScanOptions& options)
 void frmSettings::SetRemember(bool isRemember) { chkRemember->setChecked(isRemember); }
 
 // Empties the memory at once: it is not an option that OK or Cancel could take back.
-void frmSettings::Forget() { ForgetContents(cacheFolder_); }
+void frmSettings::Forget()
+{
+    if (forget_) forget_();
+}
 
 void frmSettings::ConfirmSettings()
 {

@@ -3,6 +3,7 @@
 // controls are the live store of the options. OK applies and saves them, Cancel only hides.
 
 #include <QDialog>
+#include <functional>
 #include <string>
 
 #include "scan/ScanOptions.h"
@@ -28,8 +29,8 @@ public:
 
     void ConfirmSettings();  // cmdOK; Cancel, Escape and closing are reject(), which only hides
 
-    // Where Forget empties the memory of what scans read; the user's cache folder unless set.
-    void SetCacheFolder(std::string folder) { cacheFolder_ = std::move(folder); }
+    // What Forget does: the window empties the memory of what scans read.
+    void SetForget(std::function<void()> forget) { forget_ = std::move(forget); }
     // The check box alone, for a settings file that names nothing else.
     void SetRemember(bool isRemember);
 
@@ -46,7 +47,7 @@ private:
     void Forget();
 
     std::string settingsFolder_;
-    std::string cacheFolder_;
+    std::function<void()> forget_;
     ScanParameters& optionVariables_;
 
     QSlider* sldMaxResults = nullptr;

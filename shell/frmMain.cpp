@@ -242,6 +242,7 @@ void frmMain::Load()
 {
     // The settings folder exists already (the constructor fixed it); the dialog starts hidden.
     settingsDialog = new frmSettings(settingsFolder_, session_->optionVariables, this);
+    settingsDialog->SetForget([] { ForgetContents(DefaultCacheFolder()); });
     settingsDialog->setObjectName(QStringLiteral("frmSettings"));
     settingsDialog->hide();
     LoadSettings(*settingsDialog, *picStep1, settingsFolder_, session_->optionVariables);

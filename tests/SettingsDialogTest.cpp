@@ -470,7 +470,7 @@ private slots:
     {
         Settings s;
         const std::string cache = s.tree.Root() + "cache/";
-        s.dialog.SetCacheFolder(cache);
+        s.dialog.SetForget([cache] { tallowmere::ForgetContents(cache); });
         const tallowmere::ContentKey key{1, 2, 3, 4, 5};
         const unsigned char bytes[] = {1, 2, 3};
         {
