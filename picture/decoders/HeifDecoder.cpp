@@ -27,6 +27,18 @@ using HeifPtr = std::unique_ptr<T, HeifDeleter>;
 
 bool IsOk(const heif_error& error) { return error.code == heif_error_Ok; }
 
+// The file read into a context that refuses pictures larger than the helper decodes; nothing when
+// libheif cannot read it. The bytes must outlive the context.
+HeifPtr<heif_context> ReadContext(std::string_view bytes)
+{
+    HeifPtr<heif_context> context(heif_context_alloc());
+    if (!context) return nullptr;
+    heif_context_set_maximum_image_size_limit(context.get(), static_cast<int>(kPreviewMaxSide));
+    if (!IsOk(heif_context_read_from_memory_without_copy(context.get(), bytes.data(), bytes.size(), nullptr)))
+        return nullptr;
+    return context;
+}
+
 HeifPtr<heif_image_handle> PrimaryHandle(heif_context& context)
 {
     heif_image_handle* handle = nullptr;
@@ -105,11 +117,8 @@ std::string ExifBlock(heif_image_handle& handle)
 PictureFacts HeifFacts(std::string_view bytes)
 {
     try {
-        const HeifPtr<heif_context> context(heif_context_alloc());
+        const HeifPtr<heif_context> context = ReadContext(bytes);
         if (!context) return {};
-        heif_context_set_maximum_image_size_limit(context.get(), static_cast<int>(kPreviewMaxSide));
-        if (!IsOk(heif_context_read_from_memory_without_copy(context.get(), bytes.data(), bytes.size(), nullptr)))
-            return {};
         const HeifPtr<heif_image_handle> primary = PrimaryHandle(*context);
         if (!primary) return {};
         const int width = heif_image_handle_get_width(primary.get());
@@ -127,11 +136,8 @@ void SetUpHeif() { heif_init(nullptr); }
 DecodedPicture DecodeHeif(std::string_view bytes, uint32_t areaWidth, uint32_t areaHeight)
 {
     try {
-        const HeifPtr<heif_context> context(heif_context_alloc());
+        const HeifPtr<heif_context> context = ReadContext(bytes);
         if (!context) return {};
-        heif_context_set_maximum_image_size_limit(context.get(), static_cast<int>(kPreviewMaxSide));
-        if (!IsOk(heif_context_read_from_memory_without_copy(context.get(), bytes.data(), bytes.size(), nullptr)))
-            return {};
         const HeifPtr<heif_image_handle> primary = PrimaryHandle(*context);
         if (!primary) return {};
         // The handle's size is the photo's, already turned and cropped as the file says.
