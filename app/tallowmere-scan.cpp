@@ -291,6 +291,7 @@ int main(int argc, char** argv)
     const bool isPicture = setup.options.matchMode == MatchMode::Picture;
     if (setup.options.chkRemember && !isPicture) setup.memory = std::make_shared<ContentStore>(DefaultCacheFolder());
     if (isPicture) setup.pictures = std::make_shared<PictureDataFinder>();
+    std::shared_ptr<SimilarComparison> similar;
     if (setup.options.matchMode == MatchMode::Similar) {
         // Photos are read only by the picture helper, which a build without the window lacks.
         const std::vector<std::string> helper = HelperBesideProgram();
@@ -299,7 +300,8 @@ int main(int argc, char** argv)
                       << QuotedPath(helper.empty() ? std::string("tallowmere-decode") : helper.front()) << "\n";
             return 1;
         }
-        setup.similarPhotos = std::make_shared<SimilarComparison>(helper);
+        similar = std::make_shared<SimilarComparison>(helper);
+        setup.similarPhotos = similar;
     }
 
     ScanControl control;
@@ -340,5 +342,7 @@ int main(int argc, char** argv)
     }
     observer.Mark("print");
     if (command->isTimings) std::cerr << observer.timings;
+    // How many photos the helpers read; the others' fingerprints were remembered.
+    if (command->isTimings && similar) std::cerr << "photos decoded " << similar->Decoded() << "\n";
     return 0;
 }

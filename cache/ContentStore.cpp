@@ -2,11 +2,13 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <shared_mutex>
 #include <new>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -20,24 +22,29 @@ namespace tallowmere {
 namespace {
 
 // The file's layout. A file of another version is set aside, never converted.
-constexpr int64_t kStoreVersion = 1;
+constexpr int64_t kStoreVersion = 2;
 
 // One row per file. A file's digests at each accuracy are one blob in that accuracy's column: the
-// first chunk's 16 bytes, the deciding 32, or both (48) in that order. A rowid table with no index:
-// rows are only ever read all at once, and appended rows fill their pages.
+// first chunk's 16 bytes, the deciding 32, or both (48) in that order. A picture's fingerprint is
+// a blob of 24 bytes: its two hashes and its width and height, little-endian. A rowid table with no
+// index: rows are only ever read all at once, and appended rows fill their pages.
 constexpr const char* kSchema =
     "CREATE TABLE folders(id INTEGER PRIMARY KEY, path BLOB NOT NULL UNIQUE);"
     "CREATE TABLE files(folder INTEGER NOT NULL, device INTEGER NOT NULL, inode INTEGER NOT NULL,"
     " size INTEGER NOT NULL, modified INTEGER NOT NULL, changed INTEGER NOT NULL,"
-    " low BLOB, moderate BLOB, high BLOB);";
+    " low BLOB, moderate BLOB, high BLOB, fingerprint BLOB);";
 
-// The column of an accuracy; nothing is remembered at any other.
+// What a scan of similar photos loads in place of an accuracy's digests.
+constexpr int kFingerprints = -1;
+
+// The column of an accuracy, or of the fingerprints; nothing is remembered at any other.
 const char* ColumnOf(int accuracy)
 {
     switch (accuracy) {
     case kAccuracyLow: return "low";
     case kAccuracyModerate: return "moderate";
     case kAccuracyHigh: return "high";
+    case kFingerprints: return "fingerprint";
     default: return nullptr;
     }
 }
@@ -46,17 +53,18 @@ constexpr uint32_t kNewFolder = 1u << 31;  // folder ids below are stored, from 
 
 constexpr std::size_t kFirstLength = sizeof(FirstChunkDigest::bytes);
 constexpr std::size_t kDecidingLength = sizeof(DecidingDigest::bytes);
+constexpr std::size_t kBothLength = kFirstLength + kDecidingLength;
+constexpr std::size_t kFingerprintLength = 24;
 
+// The loaded column's blob of one file: digests at one accuracy, or a fingerprint.
 struct Entry {
     ContentKey key;
     int64_t rowid = 0;       // 0: not in the file yet
     uint32_t folder = 0;
-    bool hasFirstChunk = false;
-    bool hasDeciding = false;
+    uint8_t length = 0;         // bytes of value in use; 0: nothing known
     bool isRemembered = false;  // told in this scan
     bool isSeen = false;        // among the files this scan collected
-    FirstChunkDigest firstChunk;
-    DecidingDigest deciding;
+    std::array<unsigned char, kBothLength> value{};
 };
 
 // A row of the file that is to go, deleted only while it still holds what was read.
@@ -76,20 +84,75 @@ std::string_view FolderOf(const std::string& path)
     return slash == std::string::npos ? std::string_view() : std::string_view(path).substr(0, slash + 1);
 }
 
-void ReadValue(std::span<const unsigned char> blob, Entry& entry)
+// A blob of another length than its column holds is not used.
+void ReadValue(std::span<const unsigned char> blob, int accuracy, Entry& entry)
 {
-    entry.hasFirstChunk = blob.size() == kFirstLength || blob.size() == kFirstLength + kDecidingLength;
-    entry.hasDeciding = blob.size() == kDecidingLength || blob.size() == kFirstLength + kDecidingLength;
-    if (entry.hasFirstChunk) std::memcpy(entry.firstChunk.bytes.data(), blob.data(), kFirstLength);
-    if (entry.hasDeciding) std::memcpy(entry.deciding.bytes.data(), blob.data() + blob.size() - kDecidingLength, kDecidingLength);
+    const std::size_t length = blob.size();
+    const bool isValid = accuracy == kFingerprints
+                             ? length == kFingerprintLength
+                             : length == kFirstLength || length == kDecidingLength || length == kBothLength;
+    entry.length = isValid ? static_cast<uint8_t>(length) : 0;
+    if (isValid) std::memcpy(entry.value.data(), blob.data(), length);
 }
 
-std::vector<unsigned char> ValueOf(const Entry& entry)
+std::span<const unsigned char> ValueOf(const Entry& entry) { return {entry.value.data(), entry.length}; }
+
+// Digests are 16 or 32 bytes, or both, so a fingerprint's 24 never reads as digests.
+RecalledDigests DigestsOf(const Entry& entry)
 {
-    std::vector<unsigned char> value;
-    if (entry.hasFirstChunk) value.insert(value.end(), entry.firstChunk.bytes.begin(), entry.firstChunk.bytes.end());
-    if (entry.hasDeciding) value.insert(value.end(), entry.deciding.bytes.begin(), entry.deciding.bytes.end());
+    RecalledDigests digests;
+    if (entry.length == kFirstLength || entry.length == kBothLength) {
+        digests.firstChunk.emplace();
+        std::memcpy(digests.firstChunk->bytes.data(), entry.value.data(), kFirstLength);
+    }
+    if (entry.length == kDecidingLength || entry.length == kBothLength) {
+        digests.deciding.emplace();
+        std::memcpy(digests.deciding->bytes.data(), entry.value.data() + entry.length - kDecidingLength, kDecidingLength);
+    }
+    return digests;
+}
+
+void SetDigests(Entry& entry, const RecalledDigests& digests)
+{
+    entry.length = 0;
+    if (digests.firstChunk) {
+        std::memcpy(entry.value.data(), digests.firstChunk->bytes.data(), kFirstLength);
+        entry.length += kFirstLength;
+    }
+    if (digests.deciding) {
+        std::memcpy(entry.value.data() + entry.length, digests.deciding->bytes.data(), kDecidingLength);
+        entry.length += kDecidingLength;
+    }
+}
+
+void PutLittleEndian(unsigned char* at, uint64_t value, std::size_t bytes)
+{
+    for (std::size_t k = 0; k < bytes; ++k) at[k] = static_cast<unsigned char>(value >> (8 * k));
+}
+
+uint64_t GetLittleEndian(const unsigned char* at, std::size_t bytes)
+{
+    uint64_t value = 0;
+    for (std::size_t k = 0; k < bytes; ++k) value |= uint64_t{at[k]} << (8 * k);
     return value;
+}
+
+std::optional<KeptFingerprint> FingerprintOf(const Entry& entry)
+{
+    if (entry.length != kFingerprintLength) return std::nullopt;
+    const unsigned char* const at = entry.value.data();
+    return KeptFingerprint{GetLittleEndian(at, 8), GetLittleEndian(at + 8, 8), static_cast<uint32_t>(GetLittleEndian(at + 16, 4)),
+                           static_cast<uint32_t>(GetLittleEndian(at + 20, 4))};
+}
+
+void SetFingerprint(Entry& entry, const KeptFingerprint& fingerprint)
+{
+    unsigned char* const at = entry.value.data();
+    PutLittleEndian(at, fingerprint.frequency, 8);
+    PutLittleEndian(at + 8, fingerprint.layout, 8);
+    PutLittleEndian(at + 16, fingerprint.width, 4);
+    PutLittleEndian(at + 20, fingerprint.height, 4);
+    entry.length = kFingerprintLength;
 }
 
 // Binds the key to parameters first .. first + 4.
@@ -137,6 +200,45 @@ struct ContentStore::Impl {
     std::vector<StoredRow> obsolete;
 
     std::string Path() const { return folder + kContentStoreFile; }
+
+    // What read takes from the entry of exactly this key in the store loaded with this column,
+    // opening it on first use. read runs under the mutex: a Remember may move the entries.
+    template <typename Value>
+    Value Look(const ContentKey& key, int wanted, Value (*read)(const Entry&))
+    {
+        std::shared_lock shared(mutex);
+        if (state != State::Usable) {
+            shared.unlock();
+            const std::lock_guard lock(mutex);
+            if (!EnsureOpen(wanted)) return Value{};
+            return ReadMatching(key, read);
+        }
+        if (accuracy != wanted) return Value{};
+        return ReadMatching(key, read);
+    }
+
+    // Called with the mutex held, shared or alone, on a usable store.
+    template <typename Value>
+    Value ReadMatching(const ContentKey& key, Value (*read)(const Entry&)) const
+    {
+        const Entry* const found = entries.Find(key.device, key.inode);
+        return found == nullptr || found->key != key ? Value{} : read(*found);
+    }
+
+    // Runs change on the store loaded with this column, alone; running out of memory meanwhile
+    // leaves the store unused for the rest of the scan.
+    template <typename Change>
+    void Tell(int wanted, Change change)
+    {
+        const std::lock_guard lock(mutex);
+        if (!EnsureOpen(wanted)) return;
+        try {
+            change();
+        } catch (const std::bad_alloc&) {
+            Close();
+            state = State::Unusable;
+        }
+    }
 
     // Opens and loads on first use; false when the store cannot serve this accuracy now.
     bool EnsureOpen(int wanted)
@@ -239,7 +341,7 @@ struct ContentStore::Impl {
             entry.folder = static_cast<uint32_t>(query.Int(1));
             entry.key = ContentKey{static_cast<uint64_t>(query.Int(2)), static_cast<uint64_t>(query.Int(3)),
                                    static_cast<uint64_t>(query.Int(4)), query.Int(5), query.Int(6)};
-            ReadValue(query.Blob(7), entry);
+            ReadValue(query.Blob(7), accuracy, entry);
             const auto [found, isNew] = entries.Insert(entry);
             if (isNew) continue;
             // Two scans that finished at once may both have added the file: the later row stands.
@@ -258,8 +360,8 @@ struct ContentStore::Impl {
         return id;
     }
 
-    void Remember(const ContentKey& key, std::string_view path, const std::optional<FirstChunkDigest>& firstChunk,
-                  const std::optional<DecidingDigest>& deciding)
+    // The entry of a file told now, in folder path: one of an earlier key is replaced by an empty one.
+    Entry& Told(const ContentKey& key, std::string_view path)
     {
         Entry fresh;
         fresh.key = key;
@@ -271,14 +373,17 @@ struct ContentStore::Impl {
         }
         entry.folder = FolderId(path);
         entry.isRemembered = true;
-        if (firstChunk) {
-            entry.firstChunk = *firstChunk;
-            entry.hasFirstChunk = true;
-        }
-        if (deciding) {
-            entry.deciding = *deciding;
-            entry.hasDeciding = true;
-        }
+        return entry;
+    }
+
+    void Remember(const ContentKey& key, std::string_view path, const std::optional<FirstChunkDigest>& firstChunk,
+                  const std::optional<DecidingDigest>& deciding)
+    {
+        Entry& entry = Told(key, path);
+        RecalledDigests digests = DigestsOf(entry);
+        if (firstChunk) digests.firstChunk = firstChunk;
+        if (deciding) digests.deciding = deciding;
+        SetDigests(entry, digests);
     }
 
     // Writes the scan's changes in one transaction; a failure leaves the file as it was.
@@ -408,6 +513,12 @@ bool ContentStore::Open(int accuracy)
     return impl_->EnsureOpen(accuracy);
 }
 
+bool ContentStore::OpenFingerprints()
+{
+    const std::lock_guard lock(impl_->mutex);
+    return impl_->EnsureOpen(kFingerprints);
+}
+
 bool ContentStore::IsWritten() const
 {
     const std::lock_guard lock(impl_->mutex);
@@ -416,40 +527,26 @@ bool ContentStore::IsWritten() const
 
 RecalledDigests ContentStore::Recall(const ContentKey& key, int accuracy) const
 {
-    std::shared_lock shared(impl_->mutex);
-    if (impl_->state != Impl::State::Usable) {
-        shared.unlock();
-        const std::lock_guard lock(impl_->mutex);
-        if (!impl_->EnsureOpen(accuracy)) return {};
-        return Find(key);
-    }
-    if (impl_->accuracy != accuracy) return {};
-    return Find(key);
+    if (accuracy == kFingerprints) return {};
+    return impl_->Look(key, accuracy, DigestsOf);
 }
 
-// Called with the mutex held, shared or alone, on a usable store.
-RecalledDigests ContentStore::Find(const ContentKey& key) const
+std::optional<KeptFingerprint> ContentStore::RecallFingerprint(const ContentKey& key) const
 {
-    const Entry* const found = impl_->entries.Find(key.device, key.inode);
-    if (found == nullptr || found->key != key) return {};
-    const Entry& entry = *found;
-    RecalledDigests recalled;
-    if (entry.hasFirstChunk) recalled.firstChunk = entry.firstChunk;
-    if (entry.hasDeciding) recalled.deciding = entry.deciding;
-    return recalled;
+    return impl_->Look(key, kFingerprints, FingerprintOf);
 }
 
 void ContentStore::Remember(const ContentKey& key, std::string_view folder, int accuracy,
                             const std::optional<FirstChunkDigest>& firstChunk, const std::optional<DecidingDigest>& deciding)
 {
-    const std::lock_guard lock(impl_->mutex);
-    if (!impl_->EnsureOpen(accuracy)) return;
-    try {
-        impl_->Remember(key, folder, firstChunk, deciding);
-    } catch (const std::bad_alloc&) {
-        impl_->Close();
-        impl_->state = Impl::State::Unusable;
-    }
+    if (accuracy == kFingerprints) return;
+    impl_->Tell(accuracy, [&] { impl_->Remember(key, folder, firstChunk, deciding); });
+}
+
+void ContentStore::RememberFingerprint(const ContentKey& key, std::string_view folder, const KeptFingerprint& fingerprint)
+{
+    if (fingerprint.width == 0 || fingerprint.height == 0) return;
+    impl_->Tell(kFingerprints, [&] { SetFingerprint(impl_->Told(key, folder), fingerprint); });
 }
 
 void ContentStore::Finish(const std::vector<std::string>& walkedFolders, const std::vector<FileEntry>& seenFiles)

@@ -1,5 +1,6 @@
 #pragma once
-// The memory of what scans read, kept in an SQLite file in the cache folder. The file is opened and
+// The memory of what scans read (digests of files, fingerprints of pictures), kept in an SQLite
+// file in the cache folder. The file is opened and
 // read whole on first use (one query into a hash map, so that a scan's lookups cost no I/O), and
 // written once, in one transaction, when the scan finishes. A file that is damaged or of another
 // version is set aside and started afresh; one that is locked, read-only or on a full disk is
@@ -33,18 +34,20 @@ public:
     void Remember(const ContentKey& key, std::string_view folder, int accuracy,
                   const std::optional<FirstChunkDigest>& firstChunk,
                   const std::optional<DecidingDigest>& deciding) override;
+    void PrepareFingerprints() override { OpenFingerprints(); }
+    std::optional<KeptFingerprint> RecallFingerprint(const ContentKey& key) const override;
+    void RememberFingerprint(const ContentKey& key, std::string_view folder, const KeptFingerprint& fingerprint) override;
     // Afterwards the store is closed and its memory given back; the next use opens it again.
     void Finish(const std::vector<std::string>& walkedFolders, const std::vector<FileEntry>& seenFiles) override;
 
-    // Opens and reads the file now, for this accuracy; true when the store can be used. Recall and
-    // Remember do this themselves on first use.
+    // Opens and reads the file now, for this accuracy or for fingerprints; true when the store can be
+    // used. Recall and Remember do this themselves on first use. One scan uses one of them.
     bool Open(int accuracy);
+    bool OpenFingerprints();
     // True when the last Finish wrote what the scan learnt.
     bool IsWritten() const;
 
 private:
-    RecalledDigests Find(const ContentKey& key) const;
-
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

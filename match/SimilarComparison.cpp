@@ -6,8 +6,10 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <optional>
 #include <thread>
 
+#include "match/RememberedFingerprints.h"
 #include "match/SimilarPhotoSearch.h"
 #include "picture/DecoderPool.h"
 #include "scan/StopPrompt.h"
@@ -65,8 +67,11 @@ void SimilarComparison::Group(const std::vector<FileEntry>& files, const ScanPar
     std::atomic<int64_t> finished{0};
     std::atomic<bool> isDone{false};
     SimilarSearch search;
+    // Fingerprints of unchanged photos come from the memory of earlier scans, when there is one.
+    std::optional<RememberedFingerprints> remembered;
+    if (parameters.memory) remembered.emplace(*parameters.memory);
     std::thread searching([&] {
-        search = FindSimilarPhotos(largestFirst, pool, OptionsOf(parameters), stop, nullptr,
+        search = FindSimilarPhotos(largestFirst, pool, OptionsOf(parameters), stop, remembered ? &*remembered : nullptr,
                                    [&](std::size_t done, std::size_t) { finished = static_cast<int64_t>(done); });
         isDone = true;
     });
@@ -80,6 +85,7 @@ void SimilarComparison::Group(const std::vector<FileEntry>& files, const ScanPar
         }
     }
     searching.join();
+    decoded_ = search.decoded;
     if (control.isAborted || search.stopped) return;  // the stop prompt has said so
 
     ComparisonStats stats = StatsAt(total, total, clock, startTick);

@@ -1,7 +1,8 @@
 #pragma once
-// A memory of what earlier scans read: digests of a file's signature, kept for as long as the file
-// is in the state it was read in. The scan asks it before reading a file and tells it what it
-// read; the programs choose the store (cache/ContentStore) and pass it in ScanParameters::memory.
+// A memory of what earlier scans read: digests of a file's signature, or a picture's fingerprint,
+// kept for as long as the file is in the state it was read in. The scan asks it before reading a
+// file and tells it what it read; the programs choose the store (cache/ContentStore) and pass it in
+// ScanParameters::memory.
 
 #include <cstdint>
 #include <optional>
@@ -33,6 +34,16 @@ inline std::optional<ContentKey> ContentKeyOf(const FileEntry& file)
     return ContentKey{file.identity.device, file.identity.inode, file.size, file.modifiedNs, file.changedNs};
 }
 
+// A picture's fingerprint as the memory keeps it: its two 64-bit perceptual hashes and its
+// dimensions after orientation (both non-zero).
+struct KeptFingerprint {
+    uint64_t frequency = 0;
+    uint64_t layout = 0;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    bool operator==(const KeptFingerprint&) const = default;
+};
+
 // What is known of one file at one accuracy; either part may be missing.
 struct RecalledDigests {
     std::optional<FirstChunkDigest> firstChunk;
@@ -58,6 +69,19 @@ public:
     virtual void Remember(const ContentKey& key, std::string_view folder, int accuracy,
                           const std::optional<FirstChunkDigest>& firstChunk,
                           const std::optional<DecidingDigest>& deciding) = 0;
+
+    // The same for a scan of similar photos, which asks for fingerprints instead of digests.
+    virtual void PrepareFingerprints() {}
+
+    // The fingerprint remembered for exactly this key.
+    virtual std::optional<KeptFingerprint> RecallFingerprint(const ContentKey& /*key*/) const { return std::nullopt; }
+
+    // A fingerprint made now, for the file in folder, as Remember keeps digests; only a fingerprint
+    // that was made is told, so a picture that could not be read is tried again next time.
+    virtual void RememberFingerprint(const ContentKey& /*key*/, std::string_view /*folder*/,
+                                     const KeptFingerprint& /*fingerprint*/)
+    {
+    }
 
     // The end of a scan, in one write: what was remembered is stored, entries of files seen elsewhere
     // move with them, and entries in walkedFolders (each ending with '/') of files not among

@@ -20,7 +20,8 @@ void RunScan(const ScanSetup& setup, ScanParameters& optionVariables, ScanState&
     state.searchRoots = BuildSearchRoots(setup.lstFolders, setup.isCheckSubFolders);
     state.excludedFolders = BuildExclusions(setup.lstFoldersEx);
     state.parameters = PrepareScanParameters(setup.options, optionVariables, setup.includeText, setup.isCheckSubFolders);
-    // The memory holds digests of file bytes, never of picture data: "Same picture" scans without it.
+    // The memory holds digests of file bytes and fingerprints of pictures, never digests of picture
+    // data: "Same picture" scans without it.
     const bool isPicture = state.parameters.matchMode == MatchMode::Picture;
     if (!isPicture) state.parameters.memory = setup.memory;
     if (isPicture) state.parameters.pictures = setup.pictures;
@@ -31,8 +32,13 @@ void RunScan(const ScanSetup& setup, ScanParameters& optionVariables, ScanState&
         // The memory of earlier scans is read while the walk runs.
         std::jthread preparing;
         if (state.parameters.memory) {
-            preparing = std::jthread([memory = state.parameters.memory, accuracy = state.parameters.accuracy] {
-                memory->Prepare(accuracy);
+            const bool isSimilar = state.parameters.matchMode == MatchMode::Similar && setup.similarPhotos;
+            preparing = std::jthread([memory = state.parameters.memory, accuracy = state.parameters.accuracy, isSimilar] {
+                if (isSimilar) {
+                    memory->PrepareFingerprints();
+                } else {
+                    memory->Prepare(accuracy);
+                }
             });
         }
         CollectFiles(state.searchRoots, state.excludedFolders, state.parameters, control, observer, clock, state.files,
