@@ -169,6 +169,43 @@ TEST_F(StoreFixture, AccuraciesKeepTheirOwnDigestsOfOneFile)
     }
 }
 
+// A picture's fingerprint sits beside the file's digests: a scan for similar photos and one for
+// copies each keep what the other learnt, and a picture that could not be read is not kept.
+TEST_F(StoreFixture, FingerprintsAreKeptBesideDigestsUnderTheSameKey)
+{
+    tree.File("photos/a.jpg", "aaaa");
+    tree.File("photos/b.jpg", "bbbb");
+    const std::vector<FileEntry> files = Walk(photos);
+    const ContentKey a = *ContentKeyOf(Named(files, photos + "a.jpg"));
+    const ContentKey b = *ContentKeyOf(Named(files, photos + "b.jpg"));
+    const KeptFingerprint print{0x0123456789ABCDEFULL, 0xFEDCBA9876543210ULL, 4000, 3000};
+    ScanOnce(files);
+    {
+        ContentStore store(cache);
+        store.RememberFingerprint(a, photos, print);
+        store.RememberFingerprint(b, photos, KeptFingerprint{1, 2, 0, 0});  // not read
+        EXPECT_EQ(store.RecallFingerprint(a), print);  // before it is written
+        EXPECT_FALSE(store.Recall(a, kAccuracyHigh).deciding) << "one scan asks for one kind";
+        store.Finish({photos}, files);
+        ASSERT_TRUE(store.IsWritten());
+    }
+    {
+        ContentStore store(cache);
+        EXPECT_EQ(store.RecallFingerprint(a), print);
+        EXPECT_FALSE(store.RecallFingerprint(b));
+        ContentKey changed = a;
+        changed.changedNs += 1;
+        EXPECT_FALSE(store.RecallFingerprint(changed));
+    }
+    EXPECT_TRUE(IsRecalledLater(cache, files[0]));
+    EXPECT_TRUE(IsRecalledLater(cache, files[1]));
+    ScanOnce(files);  // digests told again
+    EXPECT_EQ(ContentStore(cache).RecallFingerprint(a), print);
+
+    EXPECT_TRUE(ForgetContents(cache));
+    EXPECT_FALSE(ContentStore(cache).RecallFingerprint(a));
+}
+
 // --- Keys: a changed file is read again, a moved one is not ------------------------------------
 
 // Rewrites a file in place with other bytes of the same length and puts its old times back, as
@@ -278,6 +315,15 @@ TEST_F(StoreFixture, ADamagedStoreOrOneOfAnotherVersionIsSetAsideAndStartedAfres
     const std::vector<std::pair<const char*, std::function<void(const std::string&)>>> spoilers = {
         {"garbage bytes", [](const std::string& path) { std::ofstream(path, std::ios::trunc) << TempTree::Bytes(9000, 7); }},
         {"another version", [](const std::string& path) { RawStore(path).Execute("PRAGMA user_version = 99"); }},
+        {"the layout before fingerprints were kept",
+         [](const std::string& path) {
+             std::filesystem::remove(path);
+             RawStore(path).Execute(
+                 "CREATE TABLE folders(id INTEGER PRIMARY KEY, path BLOB NOT NULL UNIQUE);"
+                 "CREATE TABLE files(folder INTEGER NOT NULL, device INTEGER NOT NULL, inode INTEGER NOT NULL,"
+                 " size INTEGER NOT NULL, modified INTEGER NOT NULL, changed INTEGER NOT NULL,"
+                 " low BLOB, moderate BLOB, high BLOB); PRAGMA user_version = 1");
+         }},
         {"another program's database",
          [](const std::string& path) {
              std::filesystem::remove(path);

@@ -21,6 +21,7 @@
 #include "app/ScanCommandLine.h"
 #include "scan/ScanOptions.h"
 #include "setup/PhotoFormats.h"
+#include "support/CacheHome.h"
 #include "support/FileOpsSupport.h"
 #include "support/RunProcess.h"
 #include "support/TempTree.h"
@@ -28,6 +29,7 @@
 namespace tallowmere {
 namespace {
 
+using testing::CacheHome;
 using testing::DeepFolder;
 using testing::ProcessResult;
 using testing::RunProcess;
@@ -245,27 +247,6 @@ TEST(ScannerTest, PrintsGroupsInTheDuplicateListLayout)
     EXPECT_EQ(r.out, expected);
     EXPECT_EQ(r.err, "");  // progress only on a terminal
 }
-
-// XDG_CACHE_HOME for the programs this test starts, put back when it ends.
-class CacheHome {
-public:
-    explicit CacheHome(const std::string& folder)
-    {
-        if (const char* old = std::getenv("XDG_CACHE_HOME")) saved_ = old;
-        ::setenv("XDG_CACHE_HOME", folder.c_str(), 1);
-    }
-    ~CacheHome()
-    {
-        if (saved_) {
-            ::setenv("XDG_CACHE_HOME", saved_->c_str(), 1);
-        } else {
-            ::unsetenv("XDG_CACHE_HOME");
-        }
-    }
-
-private:
-    std::optional<std::string> saved_;
-};
 
 TEST(ScannerTest, TheCacheOrItsAbsenceChangesNoResult)
 {

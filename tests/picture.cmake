@@ -17,3 +17,12 @@ if(TARGET tallowmere-decode)
     TALLOWMERE_DECODE_HELPER="$<TARGET_FILE:tallowmere-decode>"
     TALLOWMERE_FAKE_HELPER="$<TARGET_FILE:FakeDecodeHelper>")
 endif()
+# Similar-photo scans that remember fingerprints between scans, through the real helper, the real
+# store and the command-line scanner.
+if(TARGET tallowmere-decode)
+  tallowmere_engine_test(SimilarScanMemoryTest SimilarScanMemoryTest.cpp)
+  add_dependencies(SimilarScanMemoryTest tallowmere-decode tallowmere-scan)
+  target_compile_definitions(SimilarScanMemoryTest PRIVATE
+    TALLOWMERE_DECODE_HELPER="$<TARGET_FILE:tallowmere-decode>"
+    TALLOWMERE_SCAN_EXE="$<TARGET_FILE:tallowmere-scan>")
+endif()
