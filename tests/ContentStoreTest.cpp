@@ -332,6 +332,7 @@ TEST_F(StoreFixture, ADamagedStoreOrOneOfAnotherVersionIsSetAsideAndStartedAfres
     };
     for (const auto& [what, spoil] : spoilers) {
         SCOPED_TRACE(what);
+        std::filesystem::remove(StoreFile() + ".set-aside");  // each case sets its own aside
         ScanOnce(files);
         spoil(StoreFile());
         ContentStore store(cache);
