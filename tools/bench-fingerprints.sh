@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Times the similar-photo search of tallowmere-scan against findimagedupes (Debian's similar-picture
-# finder) on the same 12-megapixel camera-like JPEGs, in the page cache, in one run.
+# finder) on the same 12-megapixel camera-like JPEGs, in the page cache, in one run; then a first
+# scan with an empty cache (XDG_CACHE_HOME a fresh folder) and a rescan of the unchanged folder.
 #
 #   tools/bench-fingerprints.sh [--build DIR] [--photos N] [--work DIR]
 #
@@ -58,3 +59,20 @@ groups=$(python3 -c "import json,sys; print(len(json.load(open(sys.argv[1]))['gr
 printf '%d photos of 12 MP: tallowmere-scan --match similar %.2f s (%.1f photos/s, %d groups); findimagedupes %.2f s (%d groups); %.1fx faster\n' \
     "$count" "$ours" "$(echo "$count / $ours" | bc -l)" "$groups" "$theirs" "$(wc -l < "$SCRATCH/theirs.txt")" \
     "$(echo "$theirs / $ours" | bc -l)"
+
+# The memory of fingerprints: the first scan fills an empty cache, the rescan decodes nothing.
+timed_scan() {
+    local name=$1 began
+    began=$(date +%s.%N)
+    XDG_CACHE_HOME=$SCRATCH/cache "$SCAN" --match similar --formats '*.JPG;' --json --timings "$WORK" \
+        > "$SCRATCH/$name.json" 2> "$SCRATCH/$name.err"
+    echo "$(date +%s.%N) - $began" | bc
+}
+decoded_in() { sed -n 's/^photos decoded //p' "$SCRATCH/$1.err"; }
+first=$(timed_scan first)
+rescan=$(timed_scan rescan)
+cmp -s "$SCRATCH/first.json" "$SCRATCH/rescan.json" || { echo "the rescan found other groups" >&2; exit 1; }
+cmp -s "$SCRATCH/ours.json" "$SCRATCH/first.json" || { echo "the cache changed the groups" >&2; exit 1; }
+printf 'first scan, empty cache %.2f s (%s decoded); rescan of the unchanged folder %.3f s (%s decoded) = %.1f %% of the first (target 25 %%); cache %d bytes\n' \
+    "$first" "$(decoded_in first)" "$rescan" "$(decoded_in rescan)" "$(echo "100 * $rescan / $first" | bc -l)" \
+    "$(du -cb "$SCRATCH"/cache/Tallowmere/contents.sqlite* | tail -1 | cut -f1)"
