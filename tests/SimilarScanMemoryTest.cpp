@@ -21,6 +21,7 @@
 #include "scan/RunScan.h"
 #include "scan/ScanOptions.h"
 #include "support/CacheHome.h"
+#include "support/FileKeys.h"
 #include "support/PhotoFixtures.h"
 #include "support/PhotoMaker.h"
 #include "support/RunProcess.h"
@@ -220,15 +221,6 @@ TEST_F(SimilarScanMemoryTest, AStoreThatCannotBeReadIsSetAsideAndTheGroupsStayRi
     EXPECT_EQ(afresh.groups, without.groups);
 }
 
-ContentKey KeyOf(const std::string& path)
-{
-    struct stat st {};
-    EXPECT_EQ(::stat(path.c_str(), &st), 0);
-    return ContentKey{st.st_dev, st.st_ino, static_cast<uint64_t>(st.st_size),
-                      st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec,
-                      st.st_ctim.tv_sec * 1'000'000'000LL + st.st_ctim.tv_nsec};
-}
-
 // A scan for copies and one for similar photos share the store: neither forgets the other's work.
 TEST_F(SimilarScanMemoryTest, ByteScansAndSimilarScansKeepEachOthersMemory)
 {
@@ -237,7 +229,7 @@ TEST_F(SimilarScanMemoryTest, ByteScansAndSimilarScansKeepEachOthersMemory)
     ScanPhotos(tree_, Store());
     EXPECT_EQ(SimilarScan(tree_, Store()).decoded, 0U);
     ContentStore store(cache_.Root());
-    EXPECT_TRUE(store.Recall(KeyOf(tree_.Path("a/sunrise.jpg")), kAccuracyHigh).firstChunk);
+    EXPECT_TRUE(store.Recall(testing::KeyOfPath(tree_.Path("a/sunrise.jpg")), kAccuracyHigh).firstChunk);
 }
 
 // --- The command-line scanner ----------------------------------------------------------------

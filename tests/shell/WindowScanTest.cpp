@@ -4,13 +4,21 @@
 // before its first checkpoint.
 
 #include <QAction>
+#include <QBuffer>
+#include <QCheckBox>
+#include <QDialog>
+#include <QImage>
+#include <QRadioButton>
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
 
+#include "cache/CacheFolder.h"
+#include "cache/ContentStore.h"
 #include "scan/Formatting.h"
 #include "widgets/PictureButton.h"
 #include "shell/Step2Panel.h"
@@ -18,6 +26,8 @@
 #include "shell/Toolbar.h"
 #include "shell/WindowScanObserver.h"
 #include "shell/ShellTestWindow.h"
+#include "support/CacheHome.h"
+#include "support/FileKeys.h"
 #include "support/FreeDescriptors.h"
 
 using namespace tallowmere;
@@ -45,6 +55,23 @@ std::string ManyFolders(const TempTree& tree)
     for (int n = 0; n < 30; ++n) tree.File("many/f" + std::to_string(n) + "/p.jpg", TempTree::Bytes(100 + n, n));
     tree.File("many/f0/copy.jpg", TempTree::Bytes(100, 0));
     return tree.Folder("many");
+}
+
+// A JPEG drawn with Qt: a gradient and a checkerboard for the two seeds.
+std::string DrawnPhoto(int seed)
+{
+    QImage image(320, 240, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const int v = seed == 1 ? (x * 255) / image.width() : ((x / 40 + y / 40) % 2) * 200 + (y % 50);
+            image.setPixel(x, y, qRgb(v, (v * seed) % 256, 255 - v));
+        }
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 90);
+    return bytes.toStdString();
 }
 
 void CheckEndState(const frmMain& window, bool isAborted)
@@ -337,6 +364,44 @@ private slots:
         CheckEndState(*window, false);
         QCOMPARE(Child<QLabel>(*window, "lblTotalFiles")->text(), QStringLiteral("0"));
         QCOMPARE(Child<QLabel>(*window, "lblDuplicates")->text(), QStringLiteral("0"));
+    }
+
+    // The window's scan for similar photos keeps each photo's fingerprint in the cache folder for the
+    // next scan, unless "Remember what was read between scans" is off; Forget empties it.
+    void similarScansRememberFingerprintsUntilForgottenOrTurnedOff()
+    {
+        const TempTree cacheHome;
+        const CacheHome home(cacheHome.Root());
+        ShellTestWindow window;
+        TempTree tree;
+        const std::string photo = tree.File("photos/one.jpg", DrawnPhoto(1));
+        tree.File("photos/two.jpg", DrawnPhoto(2));
+        const auto isRemembered = [&] {
+            return ContentStore(DefaultCacheFolder()).RecallFingerprint(KeyOfPath(photo)).has_value();
+        };
+        auto& settings = *Child<QDialog>(*window, "frmSettings");
+        const auto set = [&](bool isRemember) {
+            settings.show();
+            Child<QRadioButton>(settings, "optSimilarPhotos")->click();
+            Child<QCheckBox>(settings, "chkRemember")->setChecked(isRemember);
+            Child<QPushButton>(settings, "cmdOK")->click();
+        };
+        set(true);
+        window.PrepareScan(tree.Folder("photos"));
+        window.ClickScan();
+        CheckEndState(*window, false);
+        QVERIFY(isRemembered());
+
+        settings.show();
+        Child<QPushButton>(settings, "cmdForget")->click();
+        Child<QPushButton>(settings, "cmdOK")->click();
+        QVERIFY(!isRemembered());
+
+        set(false);
+        QTest::mouseClick(Child<PictureButton>(*window, "imgRescan"), Qt::LeftButton);
+        window.ClickScan();
+        CheckEndState(*window, false);
+        QVERIFY(!isRemembered());
     }
 
     void spaceUsedReadsZeroMegabytesUntilAGroupForms()
