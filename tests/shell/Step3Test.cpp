@@ -38,6 +38,7 @@
 #include "results/Step3Panel.h"
 #include "scan/Formatting.h"
 #include "shell/ShellTestWindow.h"
+#include "support/DrawnPhoto.h"
 #include "shell/WindowScanObserver.h"
 #include "widgets/FittedLabel.h"
 #include "widgets/PathText.h"
@@ -67,22 +68,8 @@ QString Summary(int files, int rows, int64_t unmanaged, int selected, int64_t se
 // photos whose files are byte-identical.
 std::string TwoPairsOfPhotos(const TempTree& tree)
 {
-    const auto photo = [](int seed) {
-        QImage image(320, 240, QImage::Format_RGB32);
-        for (int y = 0; y < image.height(); ++y) {
-            for (int x = 0; x < image.width(); ++x) {
-                const int v = seed == 1 ? (x * 255) / image.width() : ((x / 40 + y / 40) % 2) * 200 + (y % 50);
-                image.setPixel(x, y, qRgb(v, (v * seed) % 256, 255 - v));
-            }
-        }
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "JPEG", 90);
-        return bytes.toStdString();
-    };
-    const std::string one = photo(1);
-    const std::string two = photo(2);
+    const std::string one = DrawnPhoto(1);
+    const std::string two = DrawnPhoto(2);
     tree.File("p/a/one.jpg", one);
     tree.File("p/b/one copy.jpg", one);
     tree.File("p/c/two.jpg", two);

@@ -4,10 +4,8 @@
 // before its first checkpoint.
 
 #include <QAction>
-#include <QBuffer>
 #include <QCheckBox>
 #include <QDialog>
-#include <QImage>
 #include <QRadioButton>
 #include <QLabel>
 #include <QMenu>
@@ -27,6 +25,7 @@
 #include "shell/WindowScanObserver.h"
 #include "shell/ShellTestWindow.h"
 #include "support/CacheHome.h"
+#include "support/DrawnPhoto.h"
 #include "support/FileKeys.h"
 #include "support/FreeDescriptors.h"
 
@@ -55,23 +54,6 @@ std::string ManyFolders(const TempTree& tree)
     for (int n = 0; n < 30; ++n) tree.File("many/f" + std::to_string(n) + "/p.jpg", TempTree::Bytes(100 + n, n));
     tree.File("many/f0/copy.jpg", TempTree::Bytes(100, 0));
     return tree.Folder("many");
-}
-
-// A JPEG drawn with Qt: a gradient and a checkerboard for the two seeds.
-std::string DrawnPhoto(int seed)
-{
-    QImage image(320, 240, QImage::Format_RGB32);
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            const int v = seed == 1 ? (x * 255) / image.width() : ((x / 40 + y / 40) % 2) * 200 + (y % 50);
-            image.setPixel(x, y, qRgb(v, (v * seed) % 256, 255 - v));
-        }
-    }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 90);
-    return bytes.toStdString();
 }
 
 void CheckEndState(const frmMain& window, bool isAborted)
