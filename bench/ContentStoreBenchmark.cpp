@@ -1,8 +1,11 @@
 // tallowmere-cachebench: the memory of what scans read, at 150,000 files. Writes them as one
 // scan's Finish, opens the store as the next scan does, looks every file up, tidies without
-// change, and prints the store's bytes per file. Also the digests' speed on 4 KiB and 64 KiB.
+// change, and prints the store's bytes per file. Then the same for the pictures' fingerprints (a
+// similar-photo scan's use of the store), with the heap the loaded store holds per file. Also the
+// digests' speed on 4 KiB and 64 KiB.
 // Usage: tallowmere-cachebench [FOLDER]   (default: a fresh folder under /tmp, removed after)
 
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -47,6 +50,45 @@ std::vector<FileEntry> Library()
 }
 
 std::string FolderOf(const std::string& path) { return path.substr(0, path.rfind('/') + 1); }
+
+std::size_t HeapInUse() { return mallinfo2().uordblks; }
+
+long long StoreBytes(const std::string& folder)
+{
+    struct stat st {};
+    stat((folder + kContentStoreFile).c_str(), &st);
+    return static_cast<long long>(st.st_size);
+}
+
+// A similar-photo scan of the whole library after the scan of digests: every file gets a
+// fingerprint; then the next such scan loads them and looks each one up.
+void Fingerprints(const std::string& folder, const std::vector<FileEntry>& files, const std::vector<std::string>& walked)
+{
+    const long long before = StoreBytes(folder);
+    auto start = Clock::now();
+    {
+        ContentStore store(folder);
+        for (std::size_t k = 0; k < files.size(); ++k) {
+            const KeptFingerprint print{k * 0x9E3779B97F4A7C15ULL, ~k, 4000, 3000};
+            store.RememberFingerprint(*ContentKeyOf(files[k]), walked[k], print);
+        }
+        store.Finish(walked, files);
+        if (!store.IsWritten()) std::printf("the store was not written\n");
+    }
+    std::printf("fingerprints: write %zu files: %.3f s; store grew by %.1f bytes per file\n", files.size(),
+                Seconds(start), static_cast<double>(StoreBytes(folder) - before) / files.size());
+    ContentStore store(folder);
+    const std::size_t heap = HeapInUse();
+    start = Clock::now();
+    store.OpenFingerprints();
+    std::printf("fingerprints: open and load %.3f s, heap %.1f bytes per file\n", Seconds(start),
+                static_cast<double>(HeapInUse() - heap) / files.size());
+    start = Clock::now();
+    std::size_t found = 0;
+    for (const FileEntry& file : files) found += store.RecallFingerprint(*ContentKeyOf(file)).has_value();
+    std::printf("fingerprints: %zu lookups %.4f s (%zu found)\n", files.size(), Seconds(start), found);
+    store.Finish(walked, files);
+}
 
 void Digests()
 {
@@ -105,9 +147,11 @@ int main(int argc, char** argv)
                 static_cast<double>(st.st_size) / files.size());
 
     ContentStore store(folder);
+    const std::size_t heap = HeapInUse();
     start = Clock::now();
     store.Open(kAccuracyHigh);
-    std::printf("open and load: %.3f s\n", Seconds(start));
+    std::printf("open and load: %.3f s, heap %.1f bytes per file\n", Seconds(start),
+                static_cast<double>(HeapInUse() - heap) / files.size());
     start = Clock::now();
     std::size_t found = 0;
     for (const FileEntry& file : files) found += store.Recall(*ContentKeyOf(file), kAccuracyHigh).deciding.has_value();
@@ -115,6 +159,7 @@ int main(int argc, char** argv)
     start = Clock::now();
     store.Finish(walked, files);
     std::printf("finish with nothing changed: %.3f s\n", Seconds(start));
+    Fingerprints(folder, files, walked);
 
     Digests();
     if (isOwnFolder) std::filesystem::remove_all(folder);
