@@ -20,7 +20,7 @@ namespace tallowmere {
 namespace {
 
 // The file's layout. A file of another version is set aside, never converted.
-constexpr int64_t kStoreVersion = 1;
+constexpr int64_t kStoreVersion = 2;
 
 // One row per file. A file's digests at each accuracy are one blob in that accuracy's column: the
 // first chunk's 16 bytes, the deciding 32, or both (48) in that order. A rowid table with no index:
@@ -307,6 +307,15 @@ struct ContentStore::Impl {
 
         for (const StoredRow& row : obsolete) removeRow(row.rowid, row.key);
         // The files seen: a stored entry with another key is gone; one seen in another folder moves.
+        // A folder of the walk is looked up once, by its number, not by its path for every file.
+        std::vector<uint32_t> idOfWalkFolder;
+        const auto seenFolderOf = [&](const FileEntry& file) {
+            if (file.folder == 0) return FolderId(FolderOf(file.path));
+            if (file.folder >= idOfWalkFolder.size()) idOfWalkFolder.resize(file.folder + 1, 0);
+            uint32_t& id = idOfWalkFolder[file.folder];
+            if (id == 0) id = FolderId(FolderOf(file.path)) + 1;
+            return id - 1;
+        };
         for (const FileEntry& file : seenFiles) {
             if (!file.identity.isKnown) continue;
             Entry* const found = entries.Find(file.identity.device, file.identity.inode);
@@ -320,7 +329,7 @@ struct ContentStore::Impl {
                 isAnyGone = true;
                 continue;
             }
-            const uint32_t seenFolder = FolderId(FolderOf(file.path));
+            const uint32_t seenFolder = seenFolderOf(file);
             if (seenFolder == entry.folder) continue;
             move.Bind(1, folders.Stored(seenFolder)).Bind(2, entry.rowid);
             BindKey(move, 3, entry.key);
@@ -339,13 +348,22 @@ struct ContentStore::Impl {
                 update.Run();
             } else if (!entry.isSeen && entry.rowid != 0 && walked.contains(entry.folder)) {
                 removeRow(entry.rowid, entry.key);
+                entry.rowid = 0;
                 isAnyGone = true;
             }
         }
         if (isAnyGone) db->Execute("DELETE FROM folders WHERE id NOT IN (SELECT folder FROM files)");
         transaction.Commit();
         isWritten = true;
-        CompactIfSparse();
+        CompactIfSparse(StoredRows());
+    }
+
+    // The rows the file holds after a write, counted in memory rather than by a scan of the table.
+    int64_t StoredRows()
+    {
+        int64_t rows = 0;
+        for (const Entry& entry : entries.All()) rows += entry.isRemembered || entry.rowid != 0 ? 1 : 0;
+        return rows;
     }
 
     // Folder ids in the file for ids in memory: a new folder is looked up (another scan may have added
@@ -382,10 +400,9 @@ struct ContentStore::Impl {
     };
 
     // Rows deleted here and there leave pages half empty that appended rows never fill again.
-    void CompactIfSparse()
+    void CompactIfSparse(int64_t rows)
     {
         try {
-            const int64_t rows = db->Number("SELECT count(*) FROM files");
             const int64_t bytes = db->Number("PRAGMA page_count") * db->Number("PRAGMA page_size");
             if (bytes > 64 * 1024 && bytes > rows * 200) db->Execute("VACUUM");
         } catch (const SqliteFailure&) {

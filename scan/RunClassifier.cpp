@@ -587,7 +587,7 @@ private:
         const SignatureLayout& layout = plan.layout;
         if (!layout.IsSampled()) return DigestDeciding(group.front().bytes, layout.Size());
         std::vector<unsigned char> signature(layout.Length());
-        layout.Gather(group.front().bytes, 0, 0, layout.Length(), signature.data());
+        layout.GatherWhole(group.front().bytes, signature.data());
         return DigestDeciding(signature.data(), signature.size());
     }
 
