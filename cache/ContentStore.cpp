@@ -134,6 +134,7 @@ struct ContentStore::Impl {
     };
     std::unordered_map<std::string, uint32_t, ViewHash, std::equal_to<>> folderIds;
     std::vector<std::string> newFolders;  // id kNewFolder + k is newFolders[k]
+    std::vector<uint32_t> idOfWalkFolder;  // by the walk's folder number: the folder's id + 1, 0: not yet
     std::vector<StoredRow> obsolete;
 
     std::string Path() const { return folder + kContentStoreFile; }
@@ -175,6 +176,7 @@ struct ContentStore::Impl {
         entries.Clear();
         folderIds = {};
         newFolders = {};
+        idOfWalkFolder = {};
         obsolete = {};
     }
 
@@ -258,7 +260,17 @@ struct ContentStore::Impl {
         return id;
     }
 
-    void Remember(const ContentKey& key, std::string_view path, const std::optional<FirstChunkDigest>& firstChunk,
+    // The store's id of a folder of the walk, looked up by path once per scan.
+    uint32_t FolderIdOf(const FileFolder& folder)
+    {
+        if (folder.number == 0) return FolderId(folder.path);
+        if (folder.number >= idOfWalkFolder.size()) idOfWalkFolder.resize(folder.number + 1, 0);
+        uint32_t& known = idOfWalkFolder[folder.number];
+        if (known == 0) known = FolderId(folder.path) + 1;
+        return known - 1;
+    }
+
+    void Remember(const ContentKey& key, const FileFolder& folder, const std::optional<FirstChunkDigest>& firstChunk,
                   const std::optional<DecidingDigest>& deciding)
     {
         Entry fresh;
@@ -269,7 +281,7 @@ struct ContentStore::Impl {
             entry = Entry{};
             entry.key = key;
         }
-        entry.folder = FolderId(path);
+        entry.folder = FolderIdOf(folder);
         entry.isRemembered = true;
         if (firstChunk) {
             entry.firstChunk = *firstChunk;
@@ -307,15 +319,6 @@ struct ContentStore::Impl {
 
         for (const StoredRow& row : obsolete) removeRow(row.rowid, row.key);
         // The files seen: a stored entry with another key is gone; one seen in another folder moves.
-        // A folder of the walk is looked up once, by its number, not by its path for every file.
-        std::vector<uint32_t> idOfWalkFolder;
-        const auto seenFolderOf = [&](const FileEntry& file) {
-            if (file.folder == 0) return FolderId(FolderOf(file.path));
-            if (file.folder >= idOfWalkFolder.size()) idOfWalkFolder.resize(file.folder + 1, 0);
-            uint32_t& id = idOfWalkFolder[file.folder];
-            if (id == 0) id = FolderId(FolderOf(file.path)) + 1;
-            return id - 1;
-        };
         for (const FileEntry& file : seenFiles) {
             if (!file.identity.isKnown) continue;
             Entry* const found = entries.Find(file.identity.device, file.identity.inode);
@@ -329,7 +332,7 @@ struct ContentStore::Impl {
                 isAnyGone = true;
                 continue;
             }
-            const uint32_t seenFolder = seenFolderOf(file);
+            const uint32_t seenFolder = FolderIdOf(FileFolder(FolderOf(file.path), file.folder));
             if (seenFolder == entry.folder) continue;
             move.Bind(1, folders.Stored(seenFolder)).Bind(2, entry.rowid);
             BindKey(move, 3, entry.key);
@@ -456,7 +459,7 @@ RecalledDigests ContentStore::Find(const ContentKey& key) const
     return recalled;
 }
 
-void ContentStore::Remember(const ContentKey& key, std::string_view folder, int accuracy,
+void ContentStore::Remember(const ContentKey& key, const FileFolder& folder, int accuracy,
                             const std::optional<FirstChunkDigest>& firstChunk, const std::optional<DecidingDigest>& deciding)
 {
     const std::lock_guard lock(impl_->mutex);

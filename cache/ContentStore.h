@@ -30,7 +30,7 @@ public:
 
     void Prepare(int accuracy) override { Open(accuracy); }
     RecalledDigests Recall(const ContentKey& key, int accuracy) const override;
-    void Remember(const ContentKey& key, std::string_view folder, int accuracy,
+    void Remember(const ContentKey& key, const FileFolder& folder, int accuracy,
                   const std::optional<FirstChunkDigest>& firstChunk,
                   const std::optional<DecidingDigest>& deciding) override;
     // Afterwards the store is closed and its memory given back; the next use opens it again.

@@ -33,6 +33,16 @@ inline std::optional<ContentKey> ContentKeyOf(const FileEntry& file)
     return ContentKey{file.identity.device, file.identity.inode, file.size, file.modifiedNs, file.changedNs};
 }
 
+// The folder of a remembered file: its path up to and including the last '/', and the walk's number
+// for it (FileEntry::folder; 0 when not known), which spares the memory a look-up by path.
+struct FileFolder {
+    std::string_view path;
+    uint32_t number = 0;
+
+    FileFolder(std::string_view folderPath, uint32_t walkNumber = 0) : path(folderPath), number(walkNumber) {}
+    FileFolder(const std::string& folderPath, uint32_t walkNumber = 0) : path(folderPath), number(walkNumber) {}
+};
+
 // What is known of one file at one accuracy; either part may be missing.
 struct RecalledDigests {
     std::optional<FirstChunkDigest> firstChunk;
@@ -52,10 +62,9 @@ public:
     // The digests remembered for exactly this key at this accuracy.
     virtual RecalledDigests Recall(const ContentKey& key, int accuracy) const = 0;
 
-    // Digests read now, for the file in folder (its path up to and including the last '/'). A digest
-    // left out keeps what was remembered for the same key; a different key replaces the file's entry.
-    // Kept in memory until Finish.
-    virtual void Remember(const ContentKey& key, std::string_view folder, int accuracy,
+    // Digests read now, for the file in folder. A digest left out keeps what was remembered for the
+    // same key; a different key replaces the file's entry. Kept in memory until Finish.
+    virtual void Remember(const ContentKey& key, const FileFolder& folder, int accuracy,
                           const std::optional<FirstChunkDigest>& firstChunk,
                           const std::optional<DecidingDigest>& deciding) = 0;
 
