@@ -101,15 +101,15 @@ void Digests()
             block[0] = static_cast<unsigned char>(r);
             sink += DigestDeciding(block.data(), length).bytes[0];
         }
-        const double sha = Seconds(start);
+        const double deciding = Seconds(start);
         start = Clock::now();
         for (std::size_t r = 0; r < rounds; ++r) {
             block[0] = static_cast<unsigned char>(r);
             sink += DigestFirstChunk(block.data(), length).bytes[0];
         }
         const double xxh = Seconds(start);
-        std::printf("digest %6zu B blocks: SHA-256 %.2f GB/s, XXH3-128 %.2f GB/s (%u)\n", length,
-                    rounds * length / sha / 1e9, rounds * length / xxh / 1e9, sink & 1);
+        std::printf("digest %6zu B blocks: BLAKE3 %.2f GB/s, XXH3-128 %.2f GB/s (%u)\n", length,
+                    rounds * length / deciding / 1e9, rounds * length / xxh / 1e9, sink & 1);
     }
 }
 

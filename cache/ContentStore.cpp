@@ -22,7 +22,7 @@ namespace tallowmere {
 namespace {
 
 // The file's layout. A file of another version is set aside, never converted.
-constexpr int64_t kStoreVersion = 2;
+constexpr int64_t kStoreVersion = 3;
 
 // One row per file. A file's digests at each accuracy are one blob in that accuracy's column: the
 // first chunk's 16 bytes, the deciding 32, or both (48) in that order. A picture's fingerprint is
@@ -197,6 +197,7 @@ struct ContentStore::Impl {
     };
     std::unordered_map<std::string, uint32_t, ViewHash, std::equal_to<>> folderIds;
     std::vector<std::string> newFolders;  // id kNewFolder + k is newFolders[k]
+    std::vector<uint32_t> idOfWalkFolder;  // by the walk's folder number: the folder's id + 1, 0: not yet
     std::vector<StoredRow> obsolete;
 
     std::string Path() const { return folder + kContentStoreFile; }
@@ -277,6 +278,7 @@ struct ContentStore::Impl {
         entries.Clear();
         folderIds = {};
         newFolders = {};
+        idOfWalkFolder = {};
         obsolete = {};
     }
 
@@ -360,8 +362,18 @@ struct ContentStore::Impl {
         return id;
     }
 
-    // The entry of a file told now, in folder path: one of an earlier key is replaced by an empty one.
-    Entry& Told(const ContentKey& key, std::string_view path)
+    // The store's id of a folder of the walk, looked up by path once per scan.
+    uint32_t FolderIdOf(const FileFolder& folder)
+    {
+        if (folder.number == 0) return FolderId(folder.path);
+        if (folder.number >= idOfWalkFolder.size()) idOfWalkFolder.resize(folder.number + 1, 0);
+        uint32_t& known = idOfWalkFolder[folder.number];
+        if (known == 0) known = FolderId(folder.path) + 1;
+        return known - 1;
+    }
+
+    // The entry of a file told now, in folder: one of an earlier key is replaced by an empty one.
+    Entry& Told(const ContentKey& key, const FileFolder& folder)
     {
         Entry fresh;
         fresh.key = key;
@@ -371,15 +383,15 @@ struct ContentStore::Impl {
             entry = Entry{};
             entry.key = key;
         }
-        entry.folder = FolderId(path);
+        entry.folder = FolderIdOf(folder);
         entry.isRemembered = true;
         return entry;
     }
 
-    void Remember(const ContentKey& key, std::string_view path, const std::optional<FirstChunkDigest>& firstChunk,
+    void Remember(const ContentKey& key, const FileFolder& folder, const std::optional<FirstChunkDigest>& firstChunk,
                   const std::optional<DecidingDigest>& deciding)
     {
-        Entry& entry = Told(key, path);
+        Entry& entry = Told(key, folder);
         RecalledDigests digests = DigestsOf(entry);
         if (firstChunk) digests.firstChunk = firstChunk;
         if (deciding) digests.deciding = deciding;
@@ -425,7 +437,7 @@ struct ContentStore::Impl {
                 isAnyGone = true;
                 continue;
             }
-            const uint32_t seenFolder = FolderId(FolderOf(file.path));
+            const uint32_t seenFolder = FolderIdOf(FileFolder(FolderOf(file.path), file.folder));
             if (seenFolder == entry.folder) continue;
             move.Bind(1, folders.Stored(seenFolder)).Bind(2, entry.rowid);
             BindKey(move, 3, entry.key);
@@ -444,13 +456,22 @@ struct ContentStore::Impl {
                 update.Run();
             } else if (!entry.isSeen && entry.rowid != 0 && walked.contains(entry.folder)) {
                 removeRow(entry.rowid, entry.key);
+                entry.rowid = 0;
                 isAnyGone = true;
             }
         }
         if (isAnyGone) db->Execute("DELETE FROM folders WHERE id NOT IN (SELECT folder FROM files)");
         transaction.Commit();
         isWritten = true;
-        CompactIfSparse();
+        CompactIfSparse(StoredRows());
+    }
+
+    // The rows the file holds after a write, counted in memory rather than by a scan of the table.
+    int64_t StoredRows()
+    {
+        int64_t rows = 0;
+        for (const Entry& entry : entries.All()) rows += entry.isRemembered || entry.rowid != 0 ? 1 : 0;
+        return rows;
     }
 
     // Folder ids in the file for ids in memory: a new folder is looked up (another scan may have added
@@ -487,10 +508,9 @@ struct ContentStore::Impl {
     };
 
     // Rows deleted here and there leave pages half empty that appended rows never fill again.
-    void CompactIfSparse()
+    void CompactIfSparse(int64_t rows)
     {
         try {
-            const int64_t rows = db->Number("SELECT count(*) FROM files");
             const int64_t bytes = db->Number("PRAGMA page_count") * db->Number("PRAGMA page_size");
             if (bytes > 64 * 1024 && bytes > rows * 200) db->Execute("VACUUM");
         } catch (const SqliteFailure&) {
@@ -536,14 +556,14 @@ std::optional<KeptFingerprint> ContentStore::RecallFingerprint(const ContentKey&
     return impl_->Look(key, kFingerprints, FingerprintOf);
 }
 
-void ContentStore::Remember(const ContentKey& key, std::string_view folder, int accuracy,
+void ContentStore::Remember(const ContentKey& key, const FileFolder& folder, int accuracy,
                             const std::optional<FirstChunkDigest>& firstChunk, const std::optional<DecidingDigest>& deciding)
 {
     if (accuracy == kFingerprints) return;
     impl_->Tell(accuracy, [&] { impl_->Remember(key, folder, firstChunk, deciding); });
 }
 
-void ContentStore::RememberFingerprint(const ContentKey& key, std::string_view folder, const KeptFingerprint& fingerprint)
+void ContentStore::RememberFingerprint(const ContentKey& key, const FileFolder& folder, const KeptFingerprint& fingerprint)
 {
     if (fingerprint.width == 0 || fingerprint.height == 0) return;
     impl_->Tell(kFingerprints, [&] { SetFingerprint(impl_->Told(key, folder), fingerprint); });

@@ -31,12 +31,12 @@ public:
 
     void Prepare(int accuracy) override { Open(accuracy); }
     RecalledDigests Recall(const ContentKey& key, int accuracy) const override;
-    void Remember(const ContentKey& key, std::string_view folder, int accuracy,
+    void Remember(const ContentKey& key, const FileFolder& folder, int accuracy,
                   const std::optional<FirstChunkDigest>& firstChunk,
                   const std::optional<DecidingDigest>& deciding) override;
     void PrepareFingerprints() override { OpenFingerprints(); }
     std::optional<KeptFingerprint> RecallFingerprint(const ContentKey& key) const override;
-    void RememberFingerprint(const ContentKey& key, std::string_view folder, const KeptFingerprint& fingerprint) override;
+    void RememberFingerprint(const ContentKey& key, const FileFolder& folder, const KeptFingerprint& fingerprint) override;
     // Afterwards the store is closed and its memory given back; the next use opens it again.
     void Finish(const std::vector<std::string>& walkedFolders, const std::vector<FileEntry>& seenFiles) override;
 

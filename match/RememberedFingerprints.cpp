@@ -22,7 +22,7 @@ void RememberedFingerprints::Remember(const FileEntry& file, const PictureFinger
     const std::string_view path = file.path;
     const std::size_t slash = path.rfind('/');
     const std::string_view folder = slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1);
-    memory_.RememberFingerprint(*key, folder,
+    memory_.RememberFingerprint(*key, FileFolder(folder, file.folder),
                                 KeptFingerprint{fingerprint.hashes.frequency, fingerprint.hashes.layout, fingerprint.width,
                                                 fingerprint.height});
 }

@@ -1,31 +1,18 @@
 #include "scan/ContentDigest.h"
 
-#include <openssl/evp.h>
+#include <blake3.h>
 #include <xxhash.h>
 
 #include <cstring>
-#include <new>
 
 namespace tallowmere {
 
-namespace {
-
-// SHA-256 rather than BLAKE2b: with the CPU's SHA extensions OpenSSL's is the faster of the two
-// (bench/README.md has the figures).
-const EVP_MD* DecidingAlgorithm() { return EVP_sha256(); }
-
-}  // namespace
-
+// BLAKE3 rather than SHA-256 or BLAKE2b: it hashes the chunks of a signature side by side in SIMD
+// lanes, about three times as fast as SHA-256 with the CPU's SHA extensions (bench/README.md).
 struct DecidingDigester::Context {
-    struct Free {
-        void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-    };
-    std::unique_ptr<EVP_MD_CTX, Free> md{EVP_MD_CTX_new()};
+    blake3_hasher hasher;
 
-    void Start()
-    {
-        if (!md || EVP_DigestInit_ex(md.get(), DecidingAlgorithm(), nullptr) != 1) throw std::bad_alloc();
-    }
+    void Start() { blake3_hasher_init(&hasher); }
 };
 
 FirstChunkDigest DigestFirstChunk(const unsigned char* bytes, std::size_t length)
@@ -51,14 +38,13 @@ DecidingDigester& DecidingDigester::operator=(DecidingDigester&&) noexcept = def
 
 void DecidingDigester::Add(const unsigned char* bytes, std::size_t length)
 {
-    EVP_DigestUpdate(context_->md.get(), bytes, length);
+    blake3_hasher_update(&context_->hasher, bytes, length);
 }
 
 DecidingDigest DecidingDigester::Finish()
 {
     DecidingDigest digest;
-    unsigned int length = 0;
-    EVP_DigestFinal_ex(context_->md.get(), digest.bytes.data(), &length);
+    blake3_hasher_finalize(&context_->hasher, digest.bytes.data(), digest.bytes.size());
     context_->Start();
     return digest;
 }

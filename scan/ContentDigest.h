@@ -16,7 +16,7 @@ struct FirstChunkDigest {
     bool operator==(const FirstChunkDigest&) const = default;
 };
 
-// SHA-256 of the whole signature.
+// BLAKE3 (256 bits) of the whole signature.
 struct DecidingDigest {
     std::array<unsigned char, 32> bytes{};
     bool operator==(const DecidingDigest&) const = default;

@@ -44,6 +44,16 @@ struct KeptFingerprint {
     bool operator==(const KeptFingerprint&) const = default;
 };
 
+// The folder of a remembered file: its path up to and including the last '/', and the walk's number
+// for it (FileEntry::folder; 0 when not known), which spares the memory a look-up by path.
+struct FileFolder {
+    std::string_view path;
+    uint32_t number = 0;
+
+    FileFolder(std::string_view folderPath, uint32_t walkNumber = 0) : path(folderPath), number(walkNumber) {}
+    FileFolder(const std::string& folderPath, uint32_t walkNumber = 0) : path(folderPath), number(walkNumber) {}
+};
+
 // What is known of one file at one accuracy; either part may be missing.
 struct RecalledDigests {
     std::optional<FirstChunkDigest> firstChunk;
@@ -63,10 +73,9 @@ public:
     // The digests remembered for exactly this key at this accuracy.
     virtual RecalledDigests Recall(const ContentKey& key, int accuracy) const = 0;
 
-    // Digests read now, for the file in folder (its path up to and including the last '/'). A digest
-    // left out keeps what was remembered for the same key; a different key replaces the file's entry.
-    // Kept in memory until Finish.
-    virtual void Remember(const ContentKey& key, std::string_view folder, int accuracy,
+    // Digests read now, for the file in folder. A digest left out keeps what was remembered for the
+    // same key; a different key replaces the file's entry. Kept in memory until Finish.
+    virtual void Remember(const ContentKey& key, const FileFolder& folder, int accuracy,
                           const std::optional<FirstChunkDigest>& firstChunk,
                           const std::optional<DecidingDigest>& deciding) = 0;
 
@@ -78,7 +87,7 @@ public:
 
     // A fingerprint made now, for the file in folder, as Remember keeps digests; only a fingerprint
     // that was made is told, so a picture that could not be read is tried again next time.
-    virtual void RememberFingerprint(const ContentKey& /*key*/, std::string_view /*folder*/,
+    virtual void RememberFingerprint(const ContentKey& /*key*/, const FileFolder& /*folder*/,
                                      const KeptFingerprint& /*fingerprint*/)
     {
     }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <set>
 #include <utility>
 
@@ -42,6 +43,14 @@ SignatureLayout::SignatureLayout(uint64_t size, int accuracy)
       depth_(static_cast<uint64_t>(accuracy) > size ? size : static_cast<uint64_t>(accuracy)),
       isSampled_(static_cast<uint64_t>(accuracy) <= size)
 {
+    if (isSampled_ && depth_ > 0) extraCount_ = depth_ + 1 - std::min(depth_ + 1, FirstExtraSample());
+}
+
+uint64_t SignatureLayout::FirstExtraSample() const
+{
+    // Int(S n / D') - 1 >= D' exactly when S n >= (D' + 1) D'.
+    const unsigned __int128 reach = static_cast<unsigned __int128>(depth_ + 1) * depth_;
+    return std::max<uint64_t>(1, static_cast<uint64_t>((reach + size_ - 1) / size_));
 }
 
 uint64_t SignatureLayout::SampledPosition(uint64_t n) const
@@ -84,8 +93,12 @@ bool SignatureLayout::IsDeciding(uint64_t offset) const
 uint64_t SignatureLayout::CountBelow(uint64_t fileOffsetLimit) const
 {
     if (fileOffsetLimit <= depth_) return fileOffsetLimit;
-    const std::vector<uint64_t>& extra = Extra();
-    return depth_ + static_cast<uint64_t>(std::lower_bound(extra.begin(), extra.end(), fileOffsetLimit) - extra.begin());
+    if (extraCount_ == 0) return depth_;
+    // Sample n lies below the limit exactly when Int(S n / D') <= limit, that is S n < (limit + 1) D'.
+    const unsigned __int128 reach = static_cast<unsigned __int128>(fileOffsetLimit) * depth_ + depth_ - 1;
+    const auto last = static_cast<uint64_t>(std::min<unsigned __int128>(depth_, reach / size_));
+    const uint64_t first = FirstExtraSample();
+    return depth_ + (last >= first ? last - first + 1 : 0);
 }
 
 void SignatureLayout::Gather(const unsigned char* content, uint64_t base, uint64_t begin, uint64_t end,
@@ -95,6 +108,30 @@ void SignatureLayout::Gather(const unsigned char* content, uint64_t base, uint64
     if (begin >= end) return;
     const uint64_t* offsets = Extra().data();
     for (; begin < end; ++begin) *out++ = content[offsets[begin - depth_] - base];
+}
+
+void SignatureLayout::GatherWhole(const unsigned char* content, unsigned char* out) const
+{
+    std::memcpy(out, content, depth_);
+    if (extraCount_ == 0) return;
+    out += depth_;
+    // Int(S n / D') stepped from n to n + 1 without a division: S = q D' + r.
+    const uint64_t q = size_ / depth_;
+    const uint64_t r = size_ % depth_;
+    uint64_t n = FirstExtraSample();
+    const unsigned __int128 start = static_cast<unsigned __int128>(size_) * n;
+    uint64_t whole = static_cast<uint64_t>(start / depth_);
+    uint64_t carried = static_cast<uint64_t>(start % depth_);
+    for (;; ++n) {
+        *out++ = content[whole - 1];
+        if (n == depth_) return;
+        whole += q;
+        carried += r;
+        if (carried >= depth_) {
+            carried -= depth_;
+            ++whole;
+        }
+    }
 }
 
 UniqueFd CheckOpenedFile(UniqueFd fd, const FileEntry& entry, FileIdentity& identity)

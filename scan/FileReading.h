@@ -28,7 +28,7 @@ public:
 
     // Signature bytes [0, Contiguous()) are file bytes [0, Contiguous()).
     uint64_t Contiguous() const { return depth_; }
-    uint64_t Length() const { return depth_ + Extra().size(); }
+    uint64_t Length() const { return depth_ + extraCount_; }
     // Signature bytes whose file offsets lie below the limit.
     uint64_t CountBelow(uint64_t fileOffsetLimit) const;
     uint64_t FileOffset(uint64_t i) const { return i < depth_ ? i : Extra()[i - depth_]; }
@@ -36,14 +36,22 @@ public:
     bool IsDeciding(uint64_t offset) const;
     // Signature bytes [begin, end) picked from file bytes in memory that start at file offset base.
     void Gather(const unsigned char* content, uint64_t base, uint64_t begin, uint64_t end, unsigned char* out) const;
+    // The whole signature (Length() bytes) picked from the whole file in memory, stepping from
+    // sample to sample rather than listing their offsets first.
+    void GatherWhole(const unsigned char* content, unsigned char* out) const;
 
 private:
     // File offsets of the samples beyond the first D' bytes, rising, each once; worked out on first use.
     const std::vector<uint64_t>& Extra() const;
 
+    // The first sample beyond the first D' bytes: sample n lies at Int(S / D' * n) - 1, at least a
+    // byte past sample n - 1, so the samples from this one on are the signature's extra bytes.
+    uint64_t FirstExtraSample() const;
+
     uint64_t size_;
     uint64_t depth_;
     bool isSampled_;
+    uint64_t extraCount_ = 0;  // known without listing the samples, so most runs never list them
     mutable bool hasExtra_ = false;
     mutable std::vector<uint64_t> extra_;
 };

@@ -361,10 +361,10 @@ private:
         return digester.Finish();
     }
 
-    std::string_view FolderOf(const Member& m) const
+    FileFolder FolderOf(const Member& m) const
     {
-        const std::string& path = files_[m.index].path;
-        return std::string_view(path).substr(0, path.rfind('/') + 1);
+        const FileEntry& file = files_[m.index];
+        return FileFolder(std::string_view(file.path).substr(0, file.path.rfind('/') + 1), file.folder);
     }
 
     // The signature is only measured once the contiguous start is passed.
@@ -587,7 +587,7 @@ private:
         const SignatureLayout& layout = plan.layout;
         if (!layout.IsSampled()) return DigestDeciding(group.front().bytes, layout.Size());
         std::vector<unsigned char> signature(layout.Length());
-        layout.Gather(group.front().bytes, 0, 0, layout.Length(), signature.data());
+        layout.GatherWhole(group.front().bytes, signature.data());
         return DigestDeciding(signature.data(), signature.size());
     }
 

@@ -322,7 +322,7 @@ TEST_F(StoreFixture, ADamagedStoreOrOneOfAnotherVersionIsSetAsideAndStartedAfres
                  "CREATE TABLE folders(id INTEGER PRIMARY KEY, path BLOB NOT NULL UNIQUE);"
                  "CREATE TABLE files(folder INTEGER NOT NULL, device INTEGER NOT NULL, inode INTEGER NOT NULL,"
                  " size INTEGER NOT NULL, modified INTEGER NOT NULL, changed INTEGER NOT NULL,"
-                 " low BLOB, moderate BLOB, high BLOB); PRAGMA user_version = 1");
+                 " low BLOB, moderate BLOB, high BLOB); PRAGMA user_version = 2");
          }},
         {"another program's database",
          [](const std::string& path) {
@@ -533,13 +533,13 @@ TEST(CacheFolderTest, FollowsTheXdgCacheHomeAndKeepsOthersOut)
     EXPECT_EQ(st.st_mode & 0777, 0700U);
 }
 
-TEST(ContentDigestTest, DecidingDigestIsSha256WhetherReadWholeOrInChunks)
+TEST(ContentDigestTest, DecidingDigestIsBlake3WhetherReadWholeOrInChunks)
 {
     const std::string abc = "abc";
     const DecidingDigest whole = DigestDeciding(reinterpret_cast<const unsigned char*>(abc.data()), abc.size());
-    const unsigned char expected[] = {0xba, 0x78, 0x16, 0xbf, 0x8f, 0x01, 0xcf, 0xea, 0x41, 0x41, 0x40,
-                                      0xde, 0x5d, 0xae, 0x22, 0x23, 0xb0, 0x03, 0x61, 0xa3, 0x96, 0x17,
-                                      0x7a, 0x9c, 0xb4, 0x10, 0xff, 0x61, 0xf2, 0x00, 0x15, 0xad};
+    const unsigned char expected[] = {0x64, 0x37, 0xb3, 0xac, 0x38, 0x46, 0x51, 0x33, 0xff, 0xb6, 0x3b,
+                                      0x75, 0x27, 0x3a, 0x8d, 0xb5, 0x48, 0xc5, 0x58, 0x46, 0x5d, 0x79,
+                                      0xdb, 0x03, 0xfd, 0x35, 0x9c, 0x6c, 0xd5, 0xbd, 0x9d, 0x85};
     EXPECT_TRUE(std::equal(whole.bytes.begin(), whole.bytes.end(), expected));
 
     const std::string bytes = TempTree::Bytes(100000, 5);

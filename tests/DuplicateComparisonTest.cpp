@@ -127,8 +127,27 @@ TEST(SignatureLayoutTest, SamplesBeyondTheStartAreTheSampledPositions)
             }
             const SignatureLayout layout(S, A);
             ASSERT_EQ(layout.Length(), depth + expected.size()) << "size " << S << " accuracy " << A;
+            // Counted without listing the samples: the signature bytes below a file offset.
+            std::vector<uint64_t> limits{0, depth - 1, depth, depth + 1, S - 1, S, S + 1};
+            for (std::size_t k = 0; k < expected.size(); k += 1 + expected.size() / 7) {
+                limits.insert(limits.end(), {expected[k] - 1, expected[k], expected[k] + 1});
+            }
+            for (const uint64_t limit : limits) {
+                const auto below = static_cast<uint64_t>(std::lower_bound(expected.begin(), expected.end(), limit) - expected.begin());
+                ASSERT_EQ(layout.CountBelow(limit), std::min(limit, depth) + below) << "size " << S << " accuracy " << A << " limit " << limit;
+            }
             for (std::size_t k = 0; k < expected.size(); ++k) {
                 ASSERT_EQ(layout.FileOffset(depth + k), expected[k]) << "size " << S << " accuracy " << A << " sample " << k;
+            }
+            // The whole signature picked from the whole file: its first D' bytes, then the samples.
+            if (S <= 200000) {
+                std::vector<unsigned char> content(S);
+                for (uint64_t i = 0; i < S; ++i) content[i] = static_cast<unsigned char>(i * 7 + i / 251);
+                std::vector<unsigned char> whole(layout.Length());
+                layout.GatherWhole(content.data(), whole.data());
+                std::vector<unsigned char> picked(content.begin(), content.begin() + static_cast<std::ptrdiff_t>(depth));
+                for (const uint64_t offset : expected) picked.push_back(content[offset]);
+                ASSERT_EQ(whole, picked) << "size " << S << " accuracy " << A;
             }
             // Every byte is told deciding or not as the positions say: all bytes of small files,
             // the bytes around each sample of large ones.

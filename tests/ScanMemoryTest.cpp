@@ -124,7 +124,7 @@ public:
     }
     void Prepare(int accuracy) override { store_->Prepare(accuracy); }
     RecalledDigests Recall(const ContentKey& key, int accuracy) const override { return store_->Recall(key, accuracy); }
-    void Remember(const ContentKey& key, std::string_view folder, int accuracy,
+    void Remember(const ContentKey& key, const FileFolder& folder, int accuracy,
                   const std::optional<FirstChunkDigest>& firstChunk, const std::optional<DecidingDigest>& deciding) override
     {
         store_->Remember(key, folder, accuracy, firstChunk, deciding);

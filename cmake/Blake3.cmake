@@ -1,0 +1,25 @@
+# BLAKE3's reference C code, built from the sources Debian ships with the Rust crate
+# (librust-blake3-dev): the deciding digest of a file's signature, about three times faster than
+# SHA-256 on this kind of machine. The code picks its SIMD flavour at run time.
+file(GLOB TALLOWMERE_BLAKE3_DIRS /usr/share/cargo/registry/blake3-*/c)
+if(NOT TALLOWMERE_BLAKE3_DIRS)
+  message(FATAL_ERROR "BLAKE3's C sources are missing: apt-get install librust-blake3-dev")
+endif()
+list(SORT TALLOWMERE_BLAKE3_DIRS COMPARE NATURAL ORDER DESCENDING)
+list(GET TALLOWMERE_BLAKE3_DIRS 0 BLAKE3_DIR)
+
+enable_language(C)
+set(TALLOWMERE_BLAKE3_SOURCES ${BLAKE3_DIR}/blake3.c ${BLAKE3_DIR}/blake3_dispatch.c ${BLAKE3_DIR}/blake3_portable.c)
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
+  enable_language(ASM)
+  foreach(flavour sse2 sse41 avx2 avx512)
+    list(APPEND TALLOWMERE_BLAKE3_SOURCES ${BLAKE3_DIR}/blake3_${flavour}_x86-64_unix.S)
+  endforeach()
+  set(TALLOWMERE_BLAKE3_DEFINES)
+else()
+  set(TALLOWMERE_BLAKE3_DEFINES BLAKE3_NO_SSE2 BLAKE3_NO_SSE41 BLAKE3_NO_AVX2 BLAKE3_NO_AVX512)
+endif()
+add_library(tallowmere_blake3 STATIC ${TALLOWMERE_BLAKE3_SOURCES})
+target_compile_definitions(tallowmere_blake3 PRIVATE ${TALLOWMERE_BLAKE3_DEFINES})
+target_include_directories(tallowmere_blake3 SYSTEM PUBLIC ${BLAKE3_DIR})
+set_target_properties(tallowmere_blake3 PROPERTIES POSITION_INDEPENDENT_CODE ON)
