@@ -172,11 +172,18 @@ public:
         ++uses;
         return {};
     }
-    void Remember(const ContentKey&, std::string_view, int, const std::optional<FirstChunkDigest>&,
+    void Remember(const ContentKey&, const FileFolder&, int, const std::optional<FirstChunkDigest>&,
                   const std::optional<DecidingDigest>&) override
     {
         ++uses;
     }
+    void PrepareFingerprints() override { ++uses; }
+    std::optional<KeptFingerprint> RecallFingerprint(const ContentKey&) const override
+    {
+        ++uses;
+        return std::nullopt;
+    }
+    void RememberFingerprint(const ContentKey&, const FileFolder&, const KeptFingerprint&) override { ++uses; }
     void Finish(const std::vector<std::string>&, const std::vector<FileEntry>&) override { ++uses; }
     mutable std::atomic<int> uses{0};
 };
