@@ -287,6 +287,9 @@ struct ContentStore::Impl {
         if (!MakeCacheFolder(folder)) throw SqliteFailure{SQLITE_CANTOPEN};
         db = std::make_unique<SqliteDatabase>(Path());
         sqlite3_busy_timeout(db->Handle(), limits.busyTimeoutMs);
+        // With the log, NORMAL keeps the file whole through a crash and only may lose the last
+        // scan's write, which the next scan reads again; FULL would wait for the disk at every commit.
+        db->Execute("PRAGMA synchronous = NORMAL");
         if (limits.maxPageCount > 0) db->Number("PRAGMA max_page_count = " + std::to_string(limits.maxPageCount));
         if (db->Number("PRAGMA user_version") == kStoreVersion) return;
         CreateSchema();
