@@ -1,6 +1,6 @@
 #include "match/HammingIndex.h"
 
-#include <immintrin.h>
+#include "match/NearPairs.h"
 
 #include <algorithm>
 #include <bit>
@@ -70,73 +70,6 @@ uint64_t Apply(const std::array<std::array<uint64_t, 256>, 8>& tables, uint64_t 
     for (int byte = 0; byte < 8; ++byte) out ^= tables[byte][(hash >> (8 * byte)) & 0xFF];
     return out;
 }
-
-// A pair a comparison found: places in the compared runs, and the distance.
-struct Near {
-    uint32_t left;
-    uint32_t right;
-    int distance;
-};
-
-// Compares each of xs with each of ys, appending the pairs within radius to near. Counting bits is
-// nearly all the work of a join; processors that count 8 words at once, or one in one instruction,
-// get a copy built for it, chosen when the program loads.
-using CompareRuns = void (*)(std::span<const uint64_t> xs, std::span<const uint64_t> ys, int radius, std::vector<Near>& near);
-
-template <typename Count>
-void ComparePlain(std::span<const uint64_t> xs, std::span<const uint64_t> ys, int radius, std::vector<Near>& near, const Count& count)
-{
-    for (std::size_t i = 0; i < xs.size(); ++i) {
-        const uint64_t x = xs[i];
-        for (std::size_t j = 0; j < ys.size(); ++j) {
-            const int distance = count(x ^ ys[j]);
-            if (distance <= radius) near.push_back({uint32_t(i), uint32_t(j), distance});
-        }
-    }
-}
-
-void CompareDefault(std::span<const uint64_t> xs, std::span<const uint64_t> ys, int radius, std::vector<Near>& near)
-{
-    ComparePlain(xs, ys, radius, near, [](uint64_t v) { return std::popcount(v); });
-}
-
-__attribute__((target("popcnt"))) void ComparePopcnt(std::span<const uint64_t> xs, std::span<const uint64_t> ys, int radius,
-                                                     std::vector<Near>& near)
-{
-    ComparePlain(xs, ys, radius, near, [](uint64_t v) __attribute__((target("popcnt"))) { return int(_mm_popcnt_u64(v)); });
-}
-
-__attribute__((target("avx512f,avx512vpopcntdq"))) void CompareAvx512(std::span<const uint64_t> xs, std::span<const uint64_t> ys,
-                                                                      int radius, std::vector<Near>& near)
-{
-    const __m512i limit = _mm512_set1_epi64(radius);
-    for (std::size_t j = 0; j < ys.size(); j += 8) {
-        const std::size_t left = ys.size() - j;
-        const __mmask8 lanes = left >= 8 ? __mmask8(0xFF) : __mmask8((1u << left) - 1);
-        const __m512i y = _mm512_maskz_loadu_epi64(lanes, ys.data() + j);
-        for (std::size_t i = 0; i < xs.size(); ++i) {
-            const __m512i distances = _mm512_popcnt_epi64(_mm512_xor_si512(y, _mm512_set1_epi64(static_cast<long long>(xs[i]))));
-            __mmask8 within = _mm512_mask_cmple_epu64_mask(lanes, distances, limit);
-            if (within == 0) continue;
-            alignas(64) uint64_t counted[8];
-            _mm512_store_si512(counted, distances);
-            for (; within != 0; within &= within - 1) {
-                const int lane = std::countr_zero(unsigned(within));
-                near.push_back({uint32_t(i), uint32_t(j + lane), int(counted[lane])});
-            }
-        }
-    }
-}
-
-CompareRuns ChooseCompare()
-{
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512vpopcntdq")) return CompareAvx512;
-    if (__builtin_cpu_supports("popcnt")) return ComparePopcnt;
-    return CompareDefault;
-}
-
-const CompareRuns kCompare = ChooseCompare();
 
 }  // namespace
 
@@ -297,8 +230,8 @@ private:
             const auto others = table_.Bucket(other);
             if (others.empty()) return;
             near_.clear();
-            kCompare(turned_, others, radius_, near_);
-            for (const Near& n : near_) {
+            FindNearPairs(turned_, others, radius_, near_);
+            for (const NearPair& n : near_) {
                 if (other == key && (undoesItself ? n.right <= n.left : n.right == n.left)) continue;
                 const uint64_t keysApart = layout_.Keys(turned_[n.left]) ^ layout_.Keys(others[n.right]);
                 if (MetEarlier(keysApart, table_.Position(), substringRadius_)) continue;
@@ -315,7 +248,7 @@ private:
     int substringRadius_;
     std::vector<bool> undoesItself_;
     std::vector<uint64_t> turned_;
-    std::vector<Near> near_;
+    std::vector<NearPair> near_;
 };
 
 bool IsStopped(const std::atomic<bool>* stop) { return stop && stop->load(std::memory_order_relaxed); }

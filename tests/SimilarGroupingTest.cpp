@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "match/HammingIndex.h"
+#include "match/NearPairs.h"
 #include "match/SimilarGrouping.h"
 #include "picture/PerceptualHash.h"
 
@@ -162,6 +163,35 @@ TEST(HammingIndex, FindsExactlyWhatBruteForceFinds)
     }
 }
 
+TEST(HammingIndex, EveryWayOfCountingBitsFindsThePairsWithinRadius)
+{
+    std::mt19937_64 random(3);
+    const uint64_t base = random();
+    // Hashes near one another, so that every radius splits them; each run is cut from a longer
+    // one whose next hashes lie within any radius, which a comparison reading past the end finds.
+    std::vector<uint64_t> pool(64);
+    for (uint64_t& h : pool) h = base ^ (random() & random() & random());
+    for (const BitCounting counting : BitCountingsHere()) {
+        for (std::size_t leftSize : {0u, 1u, 5u, 8u, 13u}) {
+            for (std::size_t rightSize = 0; rightSize <= 17; ++rightSize) {
+                const std::span<const uint64_t> left(pool.data(), leftSize), right(pool.data() + 20, rightSize);
+                std::fill(pool.begin() + 20 + static_cast<std::ptrdiff_t>(rightSize), pool.begin() + 40, pool[0]);
+                for (const int radius : {0, 3, 6, 10, 64}) {
+                    std::vector<NearPair> near;
+                    FindNearPairs(left, right, radius, near, counting);
+                    std::set<std::tuple<uint32_t, uint32_t, int>> found, expected;
+                    for (const NearPair& n : near) found.insert({n.left, n.right, n.distance});
+                    for (uint32_t i = 0; i < left.size(); ++i)
+                        for (uint32_t j = 0; j < right.size(); ++j)
+                            if (HashDistance(left[i], right[j]) <= radius) expected.insert({i, j, HashDistance(left[i], right[j])});
+                    ASSERT_EQ(near.size(), found.size());
+                    ASSERT_EQ(found, expected) << "way " << int(counting) << ", " << leftSize << " x " << rightSize << ", radius " << radius;
+                }
+            }
+        }
+    }
+}
+
 // The frequency hash's forms as turns of its bits, upright first.
 std::vector<BitTurn> FrequencyTurns()
 {
@@ -185,22 +215,27 @@ TEST(HammingIndex, TurnedJoinFindsExactlyWhatBruteForceFinds)
         hashes[800 + n] = turns[n % kPictureForms](hashes[n]) ^ (n % 3 == 0 ? 0 : flips);
     }
     for (std::size_t n = 700; n < 800; ++n) hashes[n] = (hashes[n] | turns[4](hashes[n])) ^ (n % 2 ? 0 : 0xFF00FF00FF00FF00ULL);
-    for (const int radius : {0, 2, 4, 6, 9, 13}) {
+    const std::vector<int> radii = {0, 2, 4, 6, 9, 13};
+    std::vector<std::tuple<int, uint32_t, uint32_t, int>> everyPair;  // within the largest radius
+    for (int turn = 0; turn < kPictureForms; ++turn) {
+        for (uint32_t a = 0; a < hashes.size(); ++a) {
+            for (uint32_t b = turns[turn].UndoesItself() ? a + 1 : 0; b < hashes.size(); ++b) {
+                const int d = HashDistance(turns[turn](hashes[a]), hashes[b]);
+                if (a != b && d <= radii.back()) everyPair.emplace_back(turn, a, b, d);
+            }
+        }
+    }
+    for (const int radius : radii) {
         std::multiset<std::tuple<int, uint32_t, uint32_t, int>> joined, brute;
         JoinTurnedWithinRadius(hashes, turns, radius, [&](int turn, uint32_t a, uint32_t b, int d) {
             // A turn that undoes itself reports a pair one way round, either one.
             if (turns[turn].UndoesItself()) std::tie(a, b) = std::pair(std::min(a, b), std::max(a, b));
             joined.insert({turn, a, b, d});
         });
-        for (int turn = 0; turn < kPictureForms; ++turn) {
-            for (uint32_t a = 0; a < hashes.size(); ++a) {
-                for (uint32_t b = turns[turn].UndoesItself() ? a + 1 : 0; b < hashes.size(); ++b) {
-                    const int d = HashDistance(turns[turn](hashes[a]), hashes[b]);
-                    if (a != b && d <= radius) brute.insert({turn, a, b, d});
-                }
-            }
-        }
+        for (const auto& pair : everyPair)
+            if (std::get<3>(pair) <= radius) brute.insert(pair);
         ASSERT_EQ(joined, brute) << "radius " << radius;
+        EXPECT_GE(brute.size(), 200u) << "radius " << radius;  // copies of every kind met
     }
 }
 
