@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <functional>
+#include <ostream>
 #include <stdexcept>
 #include <cmath>
 #include <random>
@@ -18,6 +19,13 @@
 #include "picture/PerceptualHash.h"
 
 namespace tallowmere {
+
+// Members print as {photo, similarity, form} in failure messages.
+void PrintTo(const SimilarMember& m, std::ostream* out)
+{
+    *out << "{" << m.photo << ", " << int(m.similarity) << " %, form " << int(m.form) << "}";
+}
+
 namespace {
 
 struct Gray {
@@ -380,8 +388,8 @@ uint64_t FlipBits(uint64_t hash, int count, std::mt19937_64& random)
 }
 
 // Random photos with planted copies: near copies, turned copies in every form, copies of copies
-// (chains), copies whose layout is too far off, photos that a form leaves nearly as they are (so
-// that several forms tie), and RAW and JPEG shots.
+// (chains), copies whose layout is too far off, photos that a form leaves as they are (so that
+// several forms tie), and RAW and JPEG shots.
 std::vector<SimilarPhoto> PlantedPhotos(uint64_t seed, int maxFlips)
 {
     std::mt19937_64 random(seed);
@@ -405,7 +413,6 @@ std::vector<SimilarPhoto> PlantedPhotos(uint64_t seed, int maxFlips)
         case 6: {  // symmetric: upright and transposed alike
             const uint64_t f = random(), l = random();
             h = {f | Turned({f, 0}, 4).frequency, l | Turned({0, l}, 4).layout};
-            h.frequency = FlipBits(h.frequency, flips / 2, random);
             break;
         }
         default:
@@ -419,6 +426,21 @@ std::vector<SimilarPhoto> PlantedPhotos(uint64_t seed, int maxFlips)
     return photos;
 }
 
+// Members that another form shows as close to their group's first as their own form does.
+int TiedMembers(const std::vector<SimilarPhoto>& photos, const std::vector<SimilarGroup>& groups)
+{
+    int tied = 0;
+    for (const SimilarGroup& group : groups) {
+        for (const SimilarMember& m : group) {
+            auto distance = [&](int form) {
+                return HashDistance(Turned(photos[group[0].photo].hashes, form).frequency, photos[m.photo].hashes.frequency);
+            };
+            for (int form = 0; form < kPictureForms; ++form) tied += m.photo != group[0].photo && form != m.form && distance(form) == distance(m.form);
+        }
+    }
+    return tied;
+}
+
 TEST(SimilarGrouping, GroupsExactlyAsComparingEveryPairInEveryForm)
 {
     for (const int threshold : {100, 95, 90, 85, 80}) {
@@ -430,8 +452,12 @@ TEST(SimilarGrouping, GroupsExactlyAsComparingEveryPairInEveryForm)
                 const auto groups = GroupSimilarPhotos(photos, options);
                 ASSERT_EQ(groups, GroupByBruteForce(photos, options))
                     << "threshold " << threshold << (turned ? " turned" : "") << (rawWithJpeg ? " raw with jpeg" : "");
-                // Not a vacuous match: copies were found, turned ones with the option.
+                // Not a vacuous match: copies were found, turned ones with the option, and some
+                // members look alike in two forms.
                 EXPECT_GE(groups.size(), 20u) << "threshold " << threshold;
+                if (turned) {
+                    EXPECT_GE(TiedMembers(photos, groups), 3) << "threshold " << threshold;
+                }
                 EXPECT_EQ(std::any_of(groups.begin(), groups.end(), [](const SimilarGroup& g) {
                               return std::any_of(g.begin(), g.end(), [](const SimilarMember& m) { return m.form != 0; });
                           }),
