@@ -137,10 +137,12 @@ SubstringLayout::SubstringLayout(std::span<const BitTurn> turns)
         if (room == substrings.end()) throw std::invalid_argument("the turns mix too many bits");
         room->insert(room->end(), orbit.begin(), orbit.end());
     }
+    // Each set's bits lie side by side in the key, so that a turn maps the keys that differ only
+    // in their low bits onto keys that differ only in their low bits: a run of buckets joins a few
+    // runs of buckets, which stay in the processor's cache.
     std::array<int, 64> place{};
     for (int position = 0; position < kHashSubstrings; ++position) {
-        std::vector<int>& bits = substrings[position];
-        std::sort(bits.begin(), bits.end());
+        const std::vector<int>& bits = substrings[position];
         for (std::size_t n = 0; n < bits.size(); ++n) place[bits[n]] = position * kSubstringBits + static_cast<int>(n);
     }
     bytes_ = ByteTables([&](int bit) { return place[bit]; });
@@ -193,7 +195,7 @@ struct TurnedPair {
     uint8_t distance;
 };
 
-constexpr uint32_t kChunkKeys = 1024;  // the keys one piece of work joins
+constexpr uint32_t kChunkKeys = 256;   // the keys one piece of work joins
 constexpr uint32_t kChunks = kKeys / kChunkKeys;
 
 // The joins of one table, for the left keys of one chunk.
@@ -207,10 +209,11 @@ public:
 
     void Run(uint32_t chunk, std::vector<TurnedPair>& pairs)
     {
-        for (uint32_t key = chunk * kChunkKeys; key < (chunk + 1) * kChunkKeys; ++key) {
-            const auto bucket = table_.Bucket(key);
-            if (bucket.empty()) continue;
-            for (std::size_t turn = 0; turn < turns_.size(); ++turn) JoinBucket(key, bucket, turn, pairs);
+        for (std::size_t turn = 0; turn < turns_.size(); ++turn) {
+            for (uint32_t key = chunk * kChunkKeys; key < (chunk + 1) * kChunkKeys; ++key) {
+                const auto bucket = table_.Bucket(key);
+                if (!bucket.empty()) JoinBucket(key, bucket, turn, pairs);
+            }
         }
     }
 

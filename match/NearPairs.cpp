@@ -32,26 +32,39 @@ __attribute__((target("popcnt"))) void FindPopcnt(std::span<const uint64_t> left
     FindPlain(left, right, radius, near, [](uint64_t v) __attribute__((target("popcnt"))) { return int(_mm_popcnt_u64(v)); });
 }
 
-// Eight of the right run at a time, held while every left hash passes them.
+// The lanes of the 8 words from start on that the run holds.
+__mmask8 Lanes(std::size_t size, std::size_t start)
+{
+    if (start >= size) return 0;
+    return size - start >= 8 ? __mmask8(0xFF) : __mmask8((1u << (size - start)) - 1);
+}
+
+// Records the pairs of x with the right words whose bits are set in within; rare, so kept out of
+// the loop that finds them.
+__attribute__((noinline)) void KeepWithin(uint32_t within, uint64_t x, const uint64_t* right, uint32_t i, std::size_t j,
+                                          std::vector<NearPair>& near)
+{
+    for (; within != 0; within &= within - 1) {
+        const int lane = std::countr_zero(within);
+        near.push_back({i, uint32_t(j + lane), std::popcount(x ^ right[lane])});
+    }
+}
+
+// Sixteen of the right run at a time, held while every left hash passes them.
 __attribute__((target("avx512f,avx512vpopcntdq"))) void FindEightWords(std::span<const uint64_t> left, std::span<const uint64_t> right,
                                                                        int radius, std::vector<NearPair>& near)
 {
     const __m512i limit = _mm512_set1_epi64(radius);
-    for (std::size_t j = 0; j < right.size(); j += 8) {
-        const std::size_t rest = right.size() - j;
-        const __mmask8 lanes = rest >= 8 ? __mmask8(0xFF) : __mmask8((1u << rest) - 1);
-        const __m512i y = _mm512_maskz_loadu_epi64(lanes, right.data() + j);
+    for (std::size_t j = 0; j < right.size(); j += 16) {
+        const __mmask8 lanes0 = Lanes(right.size(), j), lanes1 = Lanes(right.size(), j + 8);
+        const __m512i y0 = _mm512_maskz_loadu_epi64(lanes0, right.data() + j);
+        const __m512i y1 = _mm512_maskz_loadu_epi64(lanes1, right.data() + j + (lanes1 ? 8 : 0));
         for (std::size_t i = 0; i < left.size(); ++i) {
             const __m512i x = _mm512_set1_epi64(static_cast<long long>(left[i]));
-            const __m512i distances = _mm512_popcnt_epi64(_mm512_xor_si512(y, x));
-            __mmask8 within = _mm512_mask_cmple_epu64_mask(lanes, distances, limit);
-            if (within == 0) continue;
-            alignas(64) uint64_t counted[8];
-            _mm512_store_si512(counted, distances);
-            for (; within != 0; within &= within - 1) {
-                const int lane = std::countr_zero(unsigned(within));
-                near.push_back({uint32_t(i), uint32_t(j + lane), int(counted[lane])});
-            }
+            const __mmask8 within0 = _mm512_mask_cmple_epu64_mask(lanes0, _mm512_popcnt_epi64(_mm512_xor_si512(y0, x)), limit);
+            const __mmask8 within1 = _mm512_mask_cmple_epu64_mask(lanes1, _mm512_popcnt_epi64(_mm512_xor_si512(y1, x)), limit);
+            const uint32_t within = uint32_t(within0) | (uint32_t(within1) << 8);
+            if (__builtin_expect(within != 0, 0)) KeepWithin(within, left[i], right.data() + j, uint32_t(i), j, near);
         }
     }
 }
