@@ -8,8 +8,9 @@ namespace tallowmere {
 
 namespace {
 
+// Inlined into each copy, so that the copy's way of counting bits is used in the loop.
 template <typename Count>
-void FindPlain(std::span<const uint64_t> left, std::span<const uint64_t> right, int radius, std::vector<NearPair>& near,
+[[gnu::always_inline]] inline void FindPlain(std::span<const uint64_t> left, std::span<const uint64_t> right, int radius, std::vector<NearPair>& near,
                const Count& count)
 {
     for (std::size_t i = 0; i < left.size(); ++i) {
@@ -23,7 +24,14 @@ void FindPlain(std::span<const uint64_t> left, std::span<const uint64_t> right, 
 
 void FindPortable(std::span<const uint64_t> left, std::span<const uint64_t> right, int radius, std::vector<NearPair>& near)
 {
-    FindPlain(left, right, radius, near, [](uint64_t v) { return std::popcount(v); });
+    // Without a popcount instruction std::popcount calls a library function; counting in parallel
+    // within the word is faster.
+    FindPlain(left, right, radius, near, [](uint64_t v) {
+        v = v - ((v >> 1) & 0x5555555555555555ULL);
+        v = (v & 0x3333333333333333ULL) + ((v >> 2) & 0x3333333333333333ULL);
+        v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+        return int((v * 0x0101010101010101ULL) >> 56);
+    });
 }
 
 __attribute__((target("popcnt"))) void FindPopcnt(std::span<const uint64_t> left, std::span<const uint64_t> right, int radius,
