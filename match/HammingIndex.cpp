@@ -15,15 +15,26 @@ namespace {
 
 constexpr uint32_t kKeys = 1u << kSubstringBits;
 
-// Keys of the substrings within radius/4: the tables where a pair within radius must meet.
-int SubstringRadius(int radius) { return radius / kHashSubstrings; }
+using SubstringRadii = std::array<int, kHashSubstrings>;
+
+// How far apart the keys of each table may be for a pair within radius to meet there. Two hashes
+// whose substrings lie more than radii[p] apart at every position p lie at least the sum of
+// radii[p] + 1 apart; that sum is radius + 1, so a pair within radius meets in some table. A table
+// of radius -1 holds no pair: radius 0 needs one table.
+SubstringRadii RadiiOfSubstrings(int radius)
+{
+    SubstringRadii radii{};
+    for (int position = 0; position < kHashSubstrings; ++position)
+        radii[position] = (radius + 1) / kHashSubstrings + (position < (radius + 1) % kHashSubstrings ? 1 : 0) - 1;
+    return radii;
+}
 
 // True when an earlier table already holds the pair: each pair is reported by the first table
 // where its substrings agree closely enough. keysApart: the two hashes' keys XOR-ed.
-bool MetEarlier(uint64_t keysApart, int position, int substringRadius)
+bool MetEarlier(uint64_t keysApart, int position, const SubstringRadii& radii)
 {
     for (int earlier = 0; earlier < position; ++earlier) {
-        if (std::popcount((keysApart >> (kSubstringBits * earlier)) & 0xFFFF) <= substringRadius) return true;
+        if (std::popcount((keysApart >> (kSubstringBits * earlier)) & 0xFFFF) <= radii[earlier]) return true;
     }
     return false;
 }
@@ -171,15 +182,16 @@ HammingIndex::HammingIndex(std::span<const uint64_t> hashes)
 void HammingIndex::Within(uint64_t query, int radius, const std::function<void(uint32_t, int)>& found) const
 {
     if (radius < 0) return;
-    const int substringRadius = SubstringRadius(radius);
+    const SubstringRadii radii = RadiiOfSubstrings(radius);
     const uint64_t queryKeys = layout_.Keys(query);
     for (const SubstringTable& table : tables_) {
-        ForKeysWithin(layout_.Key(query, table.Position()), substringRadius, [&](uint32_t key) {
+        if (radii[table.Position()] < 0) continue;
+        ForKeysWithin(layout_.Key(query, table.Position()), radii[table.Position()], [&](uint32_t key) {
             const auto hashes = table.Bucket(key);
             const auto ids = table.BucketIds(key);
             for (std::size_t n = 0; n < hashes.size(); ++n) {
                 const int distance = std::popcount(hashes[n] ^ query);
-                if (distance > radius || MetEarlier(layout_.Keys(hashes[n]) ^ queryKeys, table.Position(), substringRadius)) continue;
+                if (distance > radius || MetEarlier(layout_.Keys(hashes[n]) ^ queryKeys, table.Position(), radii)) continue;
                 found(ids[n], distance);
             }
         });
@@ -202,7 +214,7 @@ constexpr uint32_t kChunks = kKeys / kChunkKeys;
 class ChunkJoin {
 public:
     ChunkJoin(const SubstringTable& table, const SubstringLayout& layout, std::span<const BitTurn> turns, int radius)
-        : table_(table), layout_(layout), turns_(turns), radius_(radius), substringRadius_(SubstringRadius(radius))
+        : table_(table), layout_(layout), turns_(turns), radius_(radius), radii_(RadiiOfSubstrings(radius))
     {
         for (const BitTurn& turn : turns) undoesItself_.push_back(turn.UndoesItself());
     }
@@ -227,7 +239,7 @@ private:
         // The turns move every key bit within its substring: the turned hashes share one key.
         const uint32_t turnedKey = layout_.Key(turned_.front(), table_.Position());
         const bool undoesItself = undoesItself_[turn];
-        ForKeysWithin(turnedKey, substringRadius_, [&](uint32_t other) {
+        ForKeysWithin(turnedKey, radii_[table_.Position()], [&](uint32_t other) {
             // A pair of a turn that undoes itself is met from both buckets: it is joined from the lower.
             if (undoesItself && other < key) return;
             const auto others = table_.Bucket(other);
@@ -237,7 +249,7 @@ private:
             for (const NearPair& n : near_) {
                 if (other == key && (undoesItself ? n.right <= n.left : n.right == n.left)) continue;
                 const uint64_t keysApart = layout_.Keys(turned_[n.left]) ^ layout_.Keys(others[n.right]);
-                if (MetEarlier(keysApart, table_.Position(), substringRadius_)) continue;
+                if (MetEarlier(keysApart, table_.Position(), radii_)) continue;
                 pairs.push_back({table_.BucketIds(key)[n.left], table_.BucketIds(other)[n.right], static_cast<uint8_t>(turn),
                                  static_cast<uint8_t>(n.distance)});
             }
@@ -248,7 +260,7 @@ private:
     const SubstringLayout& layout_;
     std::span<const BitTurn> turns_;
     int radius_;
-    int substringRadius_;
+    SubstringRadii radii_;
     std::vector<bool> undoesItself_;
     std::vector<uint64_t> turned_;
     std::vector<NearPair> near_;
@@ -287,8 +299,10 @@ bool JoinTurnedWithinRadius(std::span<const uint64_t> hashes, std::span<const Bi
 {
     if (radius < 0 || turns.empty()) return !IsStopped(stop);
     const SubstringLayout layout(turns);
+    const SubstringRadii radii = RadiiOfSubstrings(radius);
     for (int position = 0; position < kHashSubstrings; ++position) {
         if (IsStopped(stop)) return false;
+        if (radii[position] < 0) continue;
         const SubstringTable table(hashes, layout, position);
         std::vector<std::vector<TurnedPair>> chunkPairs(kChunks);
         JoinChunks(table, layout, turns, radius, chunkPairs, stop);

@@ -1,8 +1,10 @@
 #pragma once
 // Finding 64-bit hashes within a Hamming radius without comparing every pair: multi-index hashing.
-// The 64 bits are cut into 4 substrings of 16; two hashes within radius r agree within r/4 bits on
-// at least one substring (pigeonhole), so only the buckets of those substrings are compared. Each
-// table keeps the hashes sorted by one substring beside their numbers (12 bytes a hash).
+// The 64 bits are cut into 4 substrings of 16; two hashes within radius r agree within r_p bits on
+// at least one substring p when the r_p + 1 add up to r + 1 (pigeonhole; at radius 6 within one bit
+// on three substrings, exactly on the fourth), so only the buckets of those substrings are
+// compared. Each table keeps the hashes sorted by one substring beside their numbers (12 bytes a
+// hash).
 //
 // Hashes may also be compared turned: a turn moves bits and flips some, which keeps distances. The
 // substrings are then cut so that every turn moves each substring's bits within that substring; a
