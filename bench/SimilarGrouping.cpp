@@ -3,7 +3,7 @@
 // a turned or mirrored copy (one of the 7 other forms, a few bits away). Prints the wall time, the
 // memory the grouping adds per photo, how many planted copies were found with their form, and a
 // digest of the groups, so that two builds can be checked to group alike.
-// Usage: tallowmere-similargroup [photos] [turned 0|1]
+// Usage: tallowmere-similargroup [photos] [turned 0|1] [threshold]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -83,6 +83,7 @@ int main(int argc, char** argv)
 {
     const std::size_t count = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1'000'000;
     const bool turned = argc > 2 ? std::atoi(argv[2]) != 0 : true;
+    const int threshold = argc > 3 ? std::atoi(argv[3]) : kDefaultSimilarity;
     std::mt19937_64 random(2024);
     std::vector<SimilarPhoto> photos(count);
     std::vector<Planted> planted(count);
@@ -98,12 +99,12 @@ int main(int argc, char** argv)
     }
     const long long before = PeakResidentBytes();
     const auto start = std::chrono::steady_clock::now();
-    const auto groups = GroupSimilarPhotos(photos, {kDefaultSimilarity, turned, false});
+    const auto groups = GroupSimilarPhotos(photos, {threshold, turned, false});
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const long long added = PeakResidentBytes() - before;
     const Found found = CountFound(planted, groups);
-    std::printf("photos %zu, turned forms %s: %zu groups in %.2f s; input %zu bytes a photo, grouping adds %.1f bytes a photo\n",
-                count, turned ? "on" : "off", groups.size(), seconds, sizeof(SimilarPhoto), double(added) / count);
+    std::printf("photos %zu, threshold %d %%, turned forms %s: %zu groups in %.2f s; input %zu bytes a photo, grouping adds %.1f bytes a photo\n",
+                count, threshold, turned ? "on" : "off", groups.size(), seconds, sizeof(SimilarPhoto), double(added) / count);
     std::printf("near copies found %zu of %zu, turned copies found %zu of %zu; groups digest %016llx\n", found.near,
                 found.nearPlanted, found.turned, found.turnedPlanted, static_cast<unsigned long long>(Digest(groups)));
     return 0;
