@@ -58,21 +58,35 @@ __attribute__((noinline)) void KeepWithin(uint32_t within, uint64_t x, const uin
     }
 }
 
-// Sixteen of the right run at a time, held while every left hash passes them.
+// Spreads 8 bits to the even places of 16.
+uint32_t Spread(uint32_t bits)
+{
+    bits = (bits | (bits << 4)) & 0x0F0F;
+    bits = (bits | (bits << 2)) & 0x3333;
+    return (bits | (bits << 1)) & 0x5555;
+}
+
+// Sixteen of the right run at a time, held while every left hash passes them. The counts of the
+// second eight go to the upper halves of the first eight's, so one comparison tests all sixteen:
+// bit 2k of its result stands for word k, bit 2k + 1 for word 8 + k.
 __attribute__((target("avx512f,avx512vpopcntdq"))) void FindEightWords(std::span<const uint64_t> left, std::span<const uint64_t> right,
                                                                        int radius, std::vector<NearPair>& near)
 {
-    const __m512i limit = _mm512_set1_epi64(radius);
+    const __m512i limit = _mm512_set1_epi32(radius);
     for (std::size_t j = 0; j < right.size(); j += 16) {
         const __mmask8 lanes0 = Lanes(right.size(), j), lanes1 = Lanes(right.size(), j + 8);
+        const __mmask16 lanes = __mmask16(Spread(lanes0) | (Spread(lanes1) << 1));
         const __m512i y0 = _mm512_maskz_loadu_epi64(lanes0, right.data() + j);
         const __m512i y1 = _mm512_maskz_loadu_epi64(lanes1, right.data() + j + (lanes1 ? 8 : 0));
         for (std::size_t i = 0; i < left.size(); ++i) {
             const __m512i x = _mm512_set1_epi64(static_cast<long long>(left[i]));
-            const __mmask8 within0 = _mm512_mask_cmple_epu64_mask(lanes0, _mm512_popcnt_epi64(_mm512_xor_si512(y0, x)), limit);
-            const __mmask8 within1 = _mm512_mask_cmple_epu64_mask(lanes1, _mm512_popcnt_epi64(_mm512_xor_si512(y1, x)), limit);
-            const uint32_t within = uint32_t(within0) | (uint32_t(within1) << 8);
-            if (__builtin_expect(within != 0, 0)) KeepWithin(within, left[i], right.data() + j, uint32_t(i), j, near);
+            const __m512i counts0 = _mm512_popcnt_epi64(_mm512_xor_si512(y0, x));
+            const __m512i counts1 = _mm512_popcnt_epi64(_mm512_xor_si512(y1, x));
+            const __mmask16 paired = _mm512_mask_cmple_epu32_mask(lanes, _mm512_or_si512(counts0, _mm512_maskz_slli_epi64(0xFF, counts1, 32)), limit);
+            if (__builtin_expect(paired == 0, 1)) continue;
+            uint32_t within = 0;  // bit k for word k
+            for (int lane = 0; lane < 8; ++lane) within |= ((paired >> (2 * lane)) & 1u) << lane | ((paired >> (2 * lane + 1)) & 1u) << (8 + lane);
+            KeepWithin(within, left[i], right.data() + j, uint32_t(i), j, near);
         }
     }
 }
