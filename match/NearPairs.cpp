@@ -48,13 +48,13 @@ __mmask8 Lanes(std::size_t size, std::size_t start)
 }
 
 // Records the pairs of x with the right words whose bits are set in within; rare, so kept out of
-// the loop that finds them.
-__attribute__((noinline)) void KeepWithin(uint32_t within, uint64_t x, const uint64_t* right, uint32_t i, std::size_t j,
-                                          std::vector<NearPair>& near)
+// the loop that finds them. Only the vector copy calls it, on processors with popcnt.
+__attribute__((noinline, target("popcnt"))) void KeepWithin(uint32_t within, uint64_t x, const uint64_t* right, uint32_t i,
+                                                            std::size_t j, std::vector<NearPair>& near)
 {
     for (; within != 0; within &= within - 1) {
         const int lane = std::countr_zero(within);
-        near.push_back({i, uint32_t(j + lane), std::popcount(x ^ right[lane])});
+        near.push_back({i, uint32_t(j + lane), int(_mm_popcnt_u64(x ^ right[lane]))});
     }
 }
 
