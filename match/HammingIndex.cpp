@@ -103,6 +103,7 @@ BitTurn BitTurn::Of(const std::function<uint64_t(uint64_t)>& turn)
     }
     out.bytes_ = ByteTables([&](int bit) { return out.to_[bit]; });
     for (auto& value : out.bytes_[0]) value ^= out.mask_;
+    out.movesBits_ = !std::is_sorted(out.to_.begin(), out.to_.end());
     // Moving bits and flipping some is linear: a few mixed hashes show a turn that does more.
     uint64_t probe = 0x9E3779B97F4A7C15ULL;
     for (int n = 0; n < 64; ++n, probe = probe * 6364136223846793005ULL + 1442695040888963407ULL) {
@@ -111,7 +112,7 @@ BitTurn BitTurn::Of(const std::function<uint64_t(uint64_t)>& turn)
     return out;
 }
 
-uint64_t BitTurn::operator()(uint64_t hash) const { return Apply(bytes_, hash); }
+uint64_t BitTurn::operator()(uint64_t hash) const { return movesBits_ ? Apply(bytes_, hash) : hash ^ mask_; }
 
 bool BitTurn::UndoesItself() const
 {

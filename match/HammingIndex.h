@@ -37,6 +37,7 @@ public:
 private:
     std::array<uint8_t, 64> to_{};
     uint64_t mask_ = 0;
+    bool movesBits_ = false;  // else it only flips the mask's bits
     std::array<std::array<uint64_t, 256>, 8> bytes_{};  // each byte's bits moved, the mask in byte 0's
 };
 
