@@ -3,7 +3,10 @@
 // a turned or mirrored copy (one of the 7 other forms, a few bits away). Prints the wall time, the
 // memory the grouping adds per photo, how many planted copies were found with their form, and a
 // digest of the groups, so that two builds can be checked to group alike.
-// Usage: tallowmere-similargroup [photos] [turned 0|1] [threshold]
+// Usage: tallowmere-similargroup [photos] [turned 0|1] [threshold] [runs]
+// With several runs it prints the fastest and the slowest: on a machine shared with other work the
+// fastest is the closest to the grouping's own time.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -97,14 +100,24 @@ int main(int argc, char** argv)
         }
         photos[n].hashes = {random(), random()};
     }
+    const int runs = argc > 4 ? std::max(1, std::atoi(argv[4])) : 1;
     const long long before = PeakResidentBytes();
-    const auto start = std::chrono::steady_clock::now();
-    const auto groups = GroupSimilarPhotos(photos, {threshold, turned, false});
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const long long added = PeakResidentBytes() - before;
+    std::vector<SimilarGroup> groups;
+    double seconds = 0, slowest = 0;
+    long long added = 0;
+    for (int run = 0; run < runs; ++run) {
+        groups.clear();
+        const auto start = std::chrono::steady_clock::now();
+        groups = GroupSimilarPhotos(photos, {threshold, turned, false});
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        seconds = run == 0 ? took : std::min(seconds, took);
+        slowest = std::max(slowest, took);
+        if (run == 0) added = PeakResidentBytes() - before;  // later runs reuse what the allocator kept
+    }
     const Found found = CountFound(planted, groups);
     std::printf("photos %zu, threshold %d %%, turned forms %s: %zu groups in %.2f s; input %zu bytes a photo, grouping adds %.1f bytes a photo\n",
                 count, threshold, turned ? "on" : "off", groups.size(), seconds, sizeof(SimilarPhoto), double(added) / count);
+    if (runs > 1) std::printf("fastest of %d runs %.2f s, slowest %.2f s\n", runs, seconds, slowest);
     std::printf("near copies found %zu of %zu, turned copies found %zu of %zu; groups digest %016llx\n", found.near,
                 found.nearPlanted, found.turned, found.turnedPlanted, static_cast<unsigned long long>(Digest(groups)));
     return 0;
