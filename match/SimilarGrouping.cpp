@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <span>
+#include <tuple>
 
 #include "match/HammingIndex.h"
 
@@ -28,34 +29,33 @@ int InverseForm(int form)
 
 bool IsStopped(const std::atomic<bool>* stop) { return stop && stop->load(std::memory_order_relaxed); }
 
-std::vector<uint64_t> FrequencyHashes(const std::vector<SimilarPhoto>& photos, int form)
+std::vector<uint64_t> UprightFrequencyHashes(const std::vector<SimilarPhoto>& photos)
 {
     std::vector<uint64_t> hashes(photos.size());
-    for (std::size_t n = 0; n < photos.size(); ++n) hashes[n] = Turned(photos[n].hashes, form).frequency;
+    for (std::size_t n = 0; n < photos.size(); ++n) hashes[n] = photos[n].hashes.frequency;
     return hashes;
 }
 
 // Every pair within the radius, each upright pair once; with turned forms also the pairs where
 // one photo turned or mirrored looks like the other. A quarter turn one way finds the pairs of the
-// other way with the photos swapped, so that form is not searched.
+// other way with the photos swapped, so that form is not searched; the other forms undo
+// themselves, and their pairs come once, either way round.
 std::vector<SimilarPair> FindPairs(const std::vector<SimilarPhoto>& photos, const SimilarityOptions& options,
                                    const std::atomic<bool>* stop)
 {
     const int radius = RadiusForSimilarity(options.threshold);
     const int layoutRadius = std::min(kHashBits, 2 * radius);
-    const std::vector<uint64_t> upright = FrequencyHashes(photos, 0);
-    std::vector<SimilarPair> pairs;
     const int lastForm = options.turnedForms ? 6 : 0;
-    for (int form = 0; form <= lastForm && !IsStopped(stop); ++form) {
-        const std::vector<uint64_t> turned = form == 0 ? std::vector<uint64_t>{} : FrequencyHashes(photos, form);
-        const std::span<const uint64_t> left = form == 0 ? std::span<const uint64_t>(upright) : turned;
-        JoinWithinRadius(left, upright, form == 0, radius, [&](uint32_t a, uint32_t b, int distance) {
-            if (a == b) return;
-            const uint64_t layout = Turned(photos[a].hashes, form).layout;
-            if (HashDistance(layout, photos[b].hashes.layout) > layoutRadius) return;
-            pairs.push_back({a, b, static_cast<uint8_t>(distance), static_cast<uint8_t>(form)});
-        });
-    }
+    std::vector<BitTurn> turns;
+    for (int form = 0; form <= lastForm; ++form)
+        turns.push_back(BitTurn::Of([form](uint64_t hash) { return Turned({hash, 0}, form).frequency; }));
+    std::vector<SimilarPair> pairs;
+    const auto found = [&](int form, uint32_t a, uint32_t b, int distance) {
+        const uint64_t layout = Turned(photos[a].hashes, form).layout;
+        if (HashDistance(layout, photos[b].hashes.layout) > layoutRadius) return;
+        pairs.push_back({a, b, static_cast<uint8_t>(distance), static_cast<uint8_t>(form)});
+    };
+    JoinTurnedWithinRadius(UprightFrequencyHashes(photos), turns, radius, found, stop);
     return pairs;
 }
 
@@ -110,9 +110,10 @@ std::vector<SimilarGroup> GroupSimilarPhotos(const std::vector<SimilarPhoto>& ph
         if (grouped[leader]) continue;
         if ((leader & 0xFFFF) == 0 && IsStopped(stop)) return {};
         std::span<SimilarPair> candidates = neighbours.Of(leader);
-        // In input order; a pair met in several forms counts with its closest.
+        // In input order; a pair met in several forms counts with its closest, and of equally close
+        // forms with the first.
         std::sort(candidates.begin(), candidates.end(), [](const SimilarPair& x, const SimilarPair& y) {
-            return x.b != y.b ? x.b < y.b : x.distance < y.distance;
+            return std::tie(x.b, x.distance, x.form) < std::tie(y.b, y.distance, y.form);
         });
         SimilarGroup group{{leader, 100, 0}};
         for (std::size_t n = 0; n < candidates.size(); ++n) {

@@ -38,7 +38,7 @@ struct SimilarityOptions {
 struct SimilarMember {
     uint32_t photo = 0;      // the number in the input
     uint8_t similarity = 0;  // to the group's first, 0..100; 100 for the first
-    uint8_t form = 0;        // the turn (0..7) that shows the first photo as this one
+    uint8_t form = 0;        // the turn (0..7) that shows the first photo closest to this one; the first of equals
     bool operator==(const SimilarMember&) const = default;
 };
 
@@ -48,6 +48,7 @@ int RadiusForSimilarity(int threshold);
 int SimilarityForDistance(int distance);
 
 // The groups of two or more photos, in the order of their leaders. Empty when stop is set meanwhile.
+// The search for similar pairs runs on every core; the groups do not depend on their number.
 std::vector<SimilarGroup> GroupSimilarPhotos(const std::vector<SimilarPhoto>& photos, const SimilarityOptions& options,
                                              const std::atomic<bool>* stop = nullptr);
 
