@@ -17,3 +17,13 @@ if(TARGET tallowmere-decode)
     TALLOWMERE_DECODE_HELPER="$<TARGET_FILE:tallowmere-decode>"
     TALLOWMERE_FAKE_HELPER="$<TARGET_FILE:FakeDecodeHelper>")
 endif()
+# How well similar photos are found: variants (copies, conversions, re-encodes, sizes, turns, crops,
+# colour changes) of the photographs that mate-backgrounds ships, made at test time in the build
+# folder and scanned with tallowmere-scan; the pair precision and each kind's recall must reach
+# their bars.
+if(TARGET tallowmere-decode)
+  add_test(NAME SimilarPhotoQuality
+           COMMAND ${PROJECT_SOURCE_DIR}/tools/similar-quality.sh --build ${PROJECT_BINARY_DIR}
+                   --work ${CMAKE_CURRENT_BINARY_DIR}/similar-quality --check /usr/share/backgrounds/mate/nature)
+  set_tests_properties(SimilarPhotoQuality PROPERTIES ENVIRONMENT "${TALLOWMERE_TEST_HOMES}" TIMEOUT 900)
+endif()
