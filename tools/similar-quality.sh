@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
 # Measures how well "Similar photos" finds copies: makes labelled variants of every photo in a
-# folder, scans them with tallowmere-scan --match similar and prints the pair precision and, for
-# each kind of variant, the recall.
+# folder (and two other shots of its scene, panned and zoomed, that must stay apart from it), scans
+# them with tallowmere-scan --match similar and prints the pair precision (grouped pairs that show
+# one photo / all grouped pairs) and, for each kind of variant, the recall (variants grouped with
+# their photo / all variants).
 #
-#   tools/similar-quality.sh [--build DIR] [--work DIR] [--check] SOURCE_FOLDER [THRESHOLD]
+#   tools/similar-quality.sh [--build DIR] [--work DIR] [--check] [--precision P] SOURCE_FOLDER [THRESHOLD]
 #
 # SOURCE_FOLDER  photos (JPEG, PNG, WebP, TIFF, HEIC); drawings and gradients measure little
 # THRESHOLD      the similarity in percent (default 90)
 # --build        the build whose app/tallowmere-scan runs (default build/tests)
 # --work         where the variants are made (default a temporary folder, removed at the end)
-# --check        exit 1 when the precision is below 0.99, the recall of copies, conversions,
+# --check        exit 1 when the precision is below P, the recall of copies, conversions,
 #                re-encodes, size changes and turns below 0.95, or that of the centred crops and
 #                the colour changes below 0.90 (crops from a corner are only reported)
+# --precision    the least precision that --check accepts (default 0.99)
 # Needs ImageMagick, heif-enc (libheif-examples), cwebp (webp), exiftool (libimage-exiftool-perl).
 set -euo pipefail
 
@@ -19,12 +22,14 @@ REPO=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD=$REPO/build/tests
 WORK=
 CHECK=0
-usage() { sed -n '2,15p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 2; }
+PRECISION=0.99
+usage() { sed -n '2,18p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 2; }
 while [ $# -gt 0 ]; do
     case "$1" in
         --build) BUILD=$2; shift 2 ;;
         --work) WORK=$2; shift 2 ;;
         --check) CHECK=1; shift ;;
+        --precision) PRECISION=$2; shift 2 ;;
         -*) usage ;;
         *) break ;;
     esac
@@ -59,7 +64,10 @@ make_variants() {
         -DateTimeOriginal='2021:06:01 12:00:00' -Comment='saved again' -o meta.jpg orig.jpg
     convert orig.jpg png.png
     heif-enc -q 60 orig.jpg -o heic.heic > /dev/null
-    heif-enc -q 60 -t 480 orig.jpg -o heicthumb.heic > /dev/null  # a stored thumbnail of 480 x 300
+    # With a stored thumbnail (480 pixels long, or three quarters of a smaller photo).
+    local long
+    long=$(identify -quiet -format '%[fx:max(w,h)]' orig.jpg)
+    heif-enc -q 60 -t $((long > 640 ? 480 : long * 3 / 4)) orig.jpg -o heicthumb.heic > /dev/null
     cwebp -quiet -q 80 orig.jpg -o webp.webp
     # Re-encodes and size changes.
     for q in 60 75 95; do convert orig.jpg -quality "$q" "q$q.jpg"; done
@@ -79,6 +87,10 @@ make_variants() {
     convert orig.jpg -modulate 110,100,100 -quality 90 bright.jpg
     convert orig.jpg -modulate 100,125,100 -quality 90 saturated.jpg
     convert orig.jpg -modulate 100,100,96 -quality 90 hue.jpg
+    # Other shots of the same scene, which must stay apart from it: panned by 30 %, zoomed in twice.
+    mkdir -p "$dir-panned" "$dir-zoomed"
+    convert orig.jpg -gravity east -crop 70%x100%+0+0 +repage -quality 90 "$dir-panned/orig.jpg"
+    convert orig.jpg -gravity center -crop 50%x50%+0+0 +repage -resize 200% -quality 90 "$dir-zoomed/orig.jpg"
 }
 export -f make_variants
 
@@ -89,19 +101,19 @@ while IFS= read -r -d '' f; do sources+=("$f"); done < <(find "$SOURCE" -maxdept
     -print0 | sort -z)
 for n in "${!sources[@]}"; do printf '%s\0%s/p%03d\0' "${sources[n]}" "$WORK/photos" "$n"; done |
     xargs -0 -n 2 -P "$(nproc)" bash -euo pipefail -c 'make_variants "$0" "$1"'
-photos=$(find "$WORK/photos" -mindepth 1 -maxdepth 1 -type d | wc -l)
+photos=${#sources[@]}
 [ "$photos" -ge 2 ] || { echo "need at least two photos in $SOURCE" >&2; exit 1; }
 
 start=$(date +%s.%N)
 XDG_CACHE_HOME=$SCRATCH "$SCAN" --no-cache --match similar --similarity "$THRESHOLD" --json "$WORK/photos" \
     > "$SCRATCH/groups.json"
 seconds=$(echo "$(date +%s.%N) - $start" | bc)
-printf "Scanned %d files of %d photos in %.2f s at %d %%\n" "$(find "$WORK/photos" -type f | wc -l)" "$photos" "$seconds" "$THRESHOLD"
+printf "Scanned %d files made from %d photos in %.2f s at %d %%\n" "$(find "$WORK/photos" -type f | wc -l)" "$photos" "$seconds" "$THRESHOLD"
 
-python3 - "$WORK/photos" "$SCRATCH/groups.json" "$CHECK" << 'EOF'
-import itertools, json, os, sys
+python3 - "$WORK/photos" "$SCRATCH/groups.json" "$CHECK" "$PRECISION" << 'EOF'
+import collections, itertools, json, os, sys
 
-root, groups_file, check = sys.argv[1], sys.argv[2], sys.argv[3] == "1"
+root, groups_file, check, least_precision = sys.argv[1], sys.argv[2], sys.argv[3] == "1", float(sys.argv[4])
 KINDS = [  # (row, the kinds of variant in it, the least recall that --check accepts)
     ("byte copy", ["copy"], 0.95),
     ("rewritten metadata", ["meta"], 0.95),
@@ -122,7 +134,8 @@ def label(path):  # (photo, kind)
 
 files = [os.path.join(d, f) for d, _, names in os.walk(root) for f in names]
 group_of = {}
-grouped_pairs = false_pairs = 0
+grouped_pairs = 0
+false_pairs = collections.Counter()  # (photo, photo): pairs of their files grouped together
 for number, group in enumerate(json.load(open(groups_file))["groups"]):
     members = [label(p) for p in group["files"]]
     for path in group["files"]:
@@ -130,16 +143,18 @@ for number, group in enumerate(json.load(open(groups_file))["groups"]):
     for a, b in itertools.combinations(members, 2):
         grouped_pairs += 1
         if a[0] != b[0]:
-            false_pairs += 1
-            print(f"  different photos grouped: {a[0]}/{a[1]} and {b[0]}/{b[1]}")
+            false_pairs[tuple(sorted((a[0], b[0])))] += 1
 
 def together(a, b):
     return a in group_of and group_of.get(a) == group_of.get(b)
 
 labels = sorted(label(p) for p in files)
 photos = sorted({p for p, _ in labels})
-precision = 1 - false_pairs / grouped_pairs if grouped_pairs else 1.0
-print(f"pair precision {precision:.4f} ({false_pairs} of {grouped_pairs} grouped pairs show different photos)")
+false_total = sum(false_pairs.values())
+precision = 1 - false_total / grouped_pairs if grouped_pairs else 1.0
+print(f"pair precision {precision:.4f} ({false_total} of {grouped_pairs} grouped pairs show different photos)")
+for (a, b), count in sorted(false_pairs.items()):
+    print(f"  grouped together: {a} and {b}, {count} pairs of their files")
 print(f"{'variants':28} {'found with the original':>24} {'recall':>7}")
 failed = []
 for row, kinds, bar in KINDS:
@@ -156,8 +171,8 @@ pairs = [(a, b) for p in photos for a, b in itertools.combinations(
     [(q, k) for q, k in labels if q == p and k in ASSERTED], 2)]
 recall = sum(together(a, b) for a, b in pairs) / len(pairs)
 print(f"recall of copies, conversions, re-encodes, sizes and turns (every pair): {recall:.4f} of {len(pairs)} pairs")
-if precision < 0.99:
-    failed.append(f"precision {precision:.4f} < 0.99")
+if precision < least_precision:
+    failed.append(f"precision {precision:.4f} < {least_precision}")
 if recall < 0.95:
     failed.append(f"recall {recall:.4f} < 0.95")
 if check and failed:
