@@ -57,7 +57,11 @@ make_variants() {
     convert() { command convert -quiet "$@"; }
     mkdir -p "$dir"
     cd "$dir"
-    convert "$source" -auto-orient -resize '1600x1600>' -quality 92 orig.jpg
+    if ! convert "$source" -auto-orient -resize '1600x1600>' -quality 92 orig.jpg; then
+        echo "skipped, ImageMagick cannot read it: $source" >&2
+        cd .. && rm -rf "$dir"
+        return 0
+    fi
     # Copies, rewritten metadata, conversions.
     cp orig.jpg copy.jpg
     exiftool -q -q -all= -Artist='Someone Else' -ImageDescription='Edited' \
@@ -101,7 +105,7 @@ while IFS= read -r -d '' f; do sources+=("$f"); done < <(find "$SOURCE" -maxdept
     -print0 | sort -z)
 for n in "${!sources[@]}"; do printf '%s\0%s/p%03d\0' "${sources[n]}" "$WORK/photos" "$n"; done |
     xargs -0 -n 2 -P "$(nproc)" bash -euo pipefail -c 'make_variants "$0" "$1"'
-photos=${#sources[@]}
+photos=$(find "$WORK/photos" -mindepth 1 -maxdepth 1 -type d ! -name '*-panned' ! -name '*-zoomed' | wc -l)
 [ "$photos" -ge 2 ] || { echo "need at least two photos in $SOURCE" >&2; exit 1; }
 
 start=$(date +%s.%N)
