@@ -108,11 +108,12 @@ for n in "${!sources[@]}"; do printf '%s\0%s/p%03d\0' "${sources[n]}" "$WORK/pho
 photos=$(find "$WORK/photos" -mindepth 1 -maxdepth 1 -type d ! -name '*-panned' ! -name '*-zoomed' | wc -l)
 [ "$photos" -ge 2 ] || { echo "need at least two photos in $SOURCE" >&2; exit 1; }
 
-start=$(date +%s.%N)
+start=$(date +%s%N)
 XDG_CACHE_HOME=$SCRATCH "$SCAN" --no-cache --match similar --similarity "$THRESHOLD" --json "$WORK/photos" \
     > "$SCRATCH/groups.json"
-seconds=$(echo "$(date +%s.%N) - $start" | bc)
-printf "Scanned %d files made from %d photos in %.2f s at %d %%\n" "$(find "$WORK/photos" -type f | wc -l)" "$photos" "$seconds" "$THRESHOLD"
+ms=$(( ($(date +%s%N) - start) / 1000000 ))
+printf "Scanned %d files made from %d photos in %d.%03d s at %d %%\n" "$(find "$WORK/photos" -type f | wc -l)" \
+    "$photos" $((ms / 1000)) $((ms % 1000)) "$THRESHOLD"
 
 python3 - "$WORK/photos" "$SCRATCH/groups.json" "$CHECK" "$PRECISION" << 'EOF'
 import collections, itertools, json, os, sys
