@@ -77,11 +77,12 @@ make_variants() {
     for q in 60 75 95; do convert orig.jpg -quality "$q" "q$q.jpg"; done
     for s in 25 50 75; do convert orig.jpg -resize "$s%" -quality 85 "size$s.jpg"; done
     # Turns: by the orientation tag alone (the pixels of the photo, shown turned), by the pixels, and
-    # pixels turned back by a tag (shown upright).
+    # pixels turned back by a tag (shown upright); a mirrored copy.
     exiftool -q -q -n -Orientation=6 -o tag6.jpg orig.jpg
     exiftool -q -q -n -Orientation=3 -o tag3.jpg orig.jpg
     convert orig.jpg -rotate 90 -quality 90 turn90.jpg
     convert orig.jpg -rotate 180 -quality 90 turn180.jpg
+    convert orig.jpg -flop -quality 90 mirror.jpg
     convert orig.jpg -rotate -90 -quality 90 upright-src.jpg
     exiftool -q -q -n -Orientation=6 -o upright.jpg upright-src.jpg
     rm upright-src.jpg
@@ -125,7 +126,7 @@ KINDS = [  # (row, the kinds of variant in it, the least recall that --check acc
     ("PNG, HEIC, WebP", ["png", "heic", "heicthumb", "webp"], 0.95),
     ("re-encoded, quality 60-95", ["q60", "q75", "q95"], 0.95),
     ("sizes 25-75 %", ["size25", "size50", "size75"], 0.95),
-    ("turned by tag or pixels", ["tag6", "tag3", "turn90", "turn180", "upright"], 0.95),
+    ("turned or mirrored", ["tag6", "tag3", "turn90", "turn180", "upright", "mirror"], 0.95),
     ("cropped 2 %, centred", ["crop2"], 0.90),
     ("colours changed", ["bright", "saturated", "hue"], 0.90),
     ("cropped 5 %, from a corner", ["crop5"], 0.0),
