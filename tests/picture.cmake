@@ -26,3 +26,15 @@ if(TARGET tallowmere-decode)
     TALLOWMERE_DECODE_HELPER="$<TARGET_FILE:tallowmere-decode>"
     TALLOWMERE_SCAN_EXE="$<TARGET_FILE:tallowmere-scan>")
 endif()
+# How well similar photos are found: variants (copies, conversions, re-encodes, sizes, turns, crops,
+# colour changes) of the photographs that mate-backgrounds ships, made at test time in the build
+# folder and scanned with tallowmere-scan; each kind's recall must reach its bar, and no two
+# different photos may share a group (the nearest of them join only at 80 %, a radius of 12 bits
+# where the default is 6).
+if(TARGET tallowmere-decode)
+  add_test(NAME SimilarPhotoQuality
+           COMMAND ${PROJECT_SOURCE_DIR}/tools/similar-quality.sh --build ${PROJECT_BINARY_DIR}
+                   --work ${CMAKE_CURRENT_BINARY_DIR}/similar-quality --check --precision 1
+                   /usr/share/backgrounds/mate/nature)
+  set_tests_properties(SimilarPhotoQuality PROPERTIES ENVIRONMENT "${TALLOWMERE_TEST_HOMES}" TIMEOUT 900)
+endif()

@@ -6,7 +6,7 @@ packages=(cmake ninja-build g++ pkg-config git dpkg-dev file
           qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins qt6-image-formats-plugins
           libxxhash-dev librust-blake3-dev libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev
           libraw-dev libmagick++-dev libheif-dev libjxl-dev libjpeg62-turbo-dev
-          libheif-examples libavif-bin webp libjxl-tools
+          libheif-examples libavif-bin webp libjxl-tools libimage-exiftool-perl python3 mate-backgrounds
           desktop-file-utils appstream
           xvfb xauth imagemagick fonts-dejavu-core)
 missing=()
