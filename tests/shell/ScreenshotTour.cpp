@@ -1,9 +1,12 @@
 // Renders the window in its main states into PNG files in the folder given as the argument:
 // splash, Step 1, Step 2 while a scan runs and after it, Step 3, the formats, settings and About
-// dialogs, Step 3 with a photo previewed and its Manage menu, every step at the minimum size and
+// dialogs, Step 3 with a photo previewed and its Manage menu, a scan for similar photos with the
+// compare view, every step at the minimum size and
 // at 1920 x 1080, and a sheet of every picture of the store. Runs offscreen.
 
+#include <QAction>
 #include <QApplication>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QDir>
 #include <QElapsedTimer>
@@ -61,6 +64,76 @@ std::string SampleTree(const TempTree& tree)
         photo.save(QString::fromStdString(tree.Folder("Pictures/Backup/Holiday") + name), "JPG", 90);
     }
     return tree.Folder("Pictures");
+}
+
+// A drawn scene: a sky, a sun and hills, different for each n.
+QImage Scene(int n, QSize size)
+{
+    QImage photo(size, QImage::Format_RGB32);
+    QPainter painter(&photo);
+    painter.scale(size.width() / 1200.0, size.height() / 900.0);
+    QLinearGradient sky(0, 0, 0, 900);
+    sky.setColorAt(0, QColor::fromHsv((n * 70) % 360, 110, 250));
+    sky.setColorAt(1, QColor::fromHsv((n * 70 + 150) % 360, 170, 110));
+    painter.fillRect(QRect(0, 0, 1200, 900), sky);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(255, 225, 130));
+    painter.drawEllipse(QPoint(250 + n * 230, 220 + n * 40), 110, 110);
+    painter.setBrush(QColor::fromHsv((n * 70 + 90) % 360, 150, 90));
+    painter.drawEllipse(QPoint(300 + n * 100, 900), 700, 330);
+    painter.drawEllipse(QPoint(1000 - n * 80, 950), 500, 300);
+    painter.end();
+    return photo;
+}
+
+// "Similar photos": a phone's photo beside its web-size export and a re-saved PNG, another photo
+// with a copy turned by an editor, and a photo of its own; then the compare view of a copy.
+void SimilarTour(ShellTestWindow& window, const TempTree& tree)
+{
+    const QString folder = QString::fromStdString(tree.Folder("Phone"));
+    const QImage beach = Scene(0, QSize(2400, 1800));
+    beach.save(folder + "IMG_2001.jpg", "JPG", 92);
+    beach.scaled(800, 600, Qt::KeepAspectRatio, Qt::SmoothTransformation).save(folder + "IMG_2001-web.jpg", "JPG", 75);
+    beach.scaled(1200, 900, Qt::KeepAspectRatio, Qt::SmoothTransformation).save(folder + "IMG_2001.png", "PNG");
+    const QImage hills = Scene(1, QSize(2000, 1500));
+    hills.save(folder + "IMG_2002.jpg", "JPG", 90);
+    hills.transformed(QTransform().rotate(90)).save(folder + "IMG_2002-turned.jpg", "JPG", 85);
+    Scene(2, QSize(1600, 1200)).save(folder + "IMG_2003.jpg", "JPG", 90);
+
+    auto& settings = *Child<frmSettings>(*window, "frmSettings");
+    settings.show();
+    Child<QRadioButton>(settings, "optSimilarPhotos")->click();
+    Child<QPushButton>(settings, "cmdOK")->click();
+    window.PrepareScan(tree.Folder("Phone"), QStringLiteral("*.JPG;*.PNG;"));
+    window.ClickScan();
+    Child<PictureButton>(*window, "imgStep3")->click();
+    auto& list = *Child<QTableView>(*window, "rptDuplicate");
+    list.setCurrentIndex(list.model()->index(1, 1));
+    QElapsedTimer wait;
+    wait.start();
+    while (wait.elapsed() < 3000 && Child<QLabel>(*window, "lblDimension")->text().isEmpty()) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    Save(*window, "step3-similar.png");
+    // The Manage menu works out which items apply when it opens.
+    Child<PictureButton>(*window, "imgManage")->click();
+    QApplication::processEvents();
+    auto& manage = *Child<QMenu>(*window, "mnuManage");
+    manage.hide();
+    manage.findChild<QAction*>(QStringLiteral("mnuCompareWithFirst"))->trigger();
+    QWidget* compare = nullptr;
+    while (wait.elapsed() < 10000 && compare == nullptr) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->isVisible() && widget->windowTitle() == QStringLiteral("Compare with the First File of the Group")) compare = widget;
+        }
+    }
+    if (compare == nullptr) return;
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 2000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    Save(*compare, "compare.png");
+    compare->close();
 }
 
 void ArtSheet(const frmImage& images)
@@ -168,6 +241,8 @@ int main(int argc, char** argv)
     Save(*Child<QMenu>(*window, "mnuManage"), "step3-menu.png");
     Child<QMenu>(*window, "mnuManage")->hide();
 
+    TempTree phone;
+    SimilarTour(window, phone);
     // Every step at the smallest size the window allows and filling a full-HD screen.
     for (const QSize size : {QSize(865, 580), QSize(1920, 1080)}) {
         window->resize(size);
