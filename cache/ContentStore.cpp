@@ -207,15 +207,24 @@ struct ContentStore::Impl {
     template <typename Value>
     Value Look(const ContentKey& key, int wanted, Value (*read)(const Entry&))
     {
+        Value value{};
+        Reading(wanted, [&] { value = ReadMatching(key, read); });
+        return value;
+    }
+
+    // Runs read on the store loaded with this column under the lock, shared when the store is
+    // open already; not at all when the store cannot serve this column.
+    template <typename Read>
+    void Reading(int wanted, const Read& read)
+    {
         std::shared_lock shared(mutex);
-        if (state != State::Usable) {
-            shared.unlock();
-            const std::lock_guard lock(mutex);
-            if (!EnsureOpen(wanted)) return Value{};
-            return ReadMatching(key, read);
+        if (state == State::Usable) {
+            if (accuracy == wanted) read();
+            return;
         }
-        if (accuracy != wanted) return Value{};
-        return ReadMatching(key, read);
+        shared.unlock();
+        const std::lock_guard lock(mutex);
+        if (EnsureOpen(wanted)) read();
     }
 
     // Called with the mutex held, shared or alone, on a usable store.
@@ -552,6 +561,22 @@ RecalledDigests ContentStore::Recall(const ContentKey& key, int accuracy) const
 {
     if (accuracy == kFingerprints) return {};
     return impl_->Look(key, accuracy, DigestsOf);
+}
+
+void ContentStore::RecallAll(std::span<const ContentKey> keys, int accuracy, std::span<RecalledDigests> recalled) const
+{
+    if (accuracy == kFingerprints) return;
+    impl_->Reading(accuracy, [&] {
+        for (std::size_t k = 0; k < keys.size(); ++k) recalled[k] = impl_->ReadMatching(keys[k], DigestsOf);
+    });
+}
+
+void ContentStore::RememberAll(std::span<const ToldDigests> told, int accuracy)
+{
+    if (accuracy == kFingerprints) return;
+    impl_->Tell(accuracy, [&] {
+        for (const ToldDigests& t : told) impl_->Remember(t.key, t.folder, t.firstChunk, t.deciding);
+    });
 }
 
 std::optional<KeptFingerprint> ContentStore::RecallFingerprint(const ContentKey& key) const

@@ -34,6 +34,8 @@ public:
     void Remember(const ContentKey& key, const FileFolder& folder, int accuracy,
                   const std::optional<FirstChunkDigest>& firstChunk,
                   const std::optional<DecidingDigest>& deciding) override;
+    void RecallAll(std::span<const ContentKey> keys, int accuracy, std::span<RecalledDigests> recalled) const override;
+    void RememberAll(std::span<const ToldDigests> told, int accuracy) override;
     void PrepareFingerprints() override { OpenFingerprints(); }
     std::optional<KeptFingerprint> RecallFingerprint(const ContentKey& key) const override;
     void RememberFingerprint(const ContentKey& key, const FileFolder& folder, const KeptFingerprint& fingerprint) override;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,6 +61,14 @@ struct RecalledDigests {
     std::optional<DecidingDigest> deciding;
 };
 
+// Digests a scan read of one file, told to the memory with the others of a batch.
+struct ToldDigests {
+    ContentKey key;
+    FileFolder folder;
+    std::optional<FirstChunkDigest> firstChunk;
+    std::optional<DecidingDigest> deciding;
+};
+
 // Every member may be called from several threads at once. A memory that cannot be used (damaged,
 // locked, read-only, full) recalls nothing and forgets what it is told; it never fails the scan.
 class ContentMemory {
@@ -78,6 +87,17 @@ public:
     virtual void Remember(const ContentKey& key, const FileFolder& folder, int accuracy,
                           const std::optional<FirstChunkDigest>& firstChunk,
                           const std::optional<DecidingDigest>& deciding) = 0;
+
+    // Recall and Remember for many files at once, as a batch of the comparison asks and tells, so
+    // that a store takes its lock once for them all rather than once a file.
+    virtual void RecallAll(std::span<const ContentKey> keys, int accuracy, std::span<RecalledDigests> recalled) const
+    {
+        for (std::size_t k = 0; k < keys.size(); ++k) recalled[k] = Recall(keys[k], accuracy);
+    }
+    virtual void RememberAll(std::span<const ToldDigests> told, int accuracy)
+    {
+        for (const ToldDigests& t : told) Remember(t.key, t.folder, accuracy, t.firstChunk, t.deciding);
+    }
 
     // The same for a scan of similar photos, which asks for fingerprints instead of digests.
     virtual void PrepareFingerprints() {}

@@ -162,6 +162,7 @@ public:
         for (RunPlan& plan : plans_) SplitFirst(plan, going);
         for (const Continuation& group : going) AskEarly(*group.plan, group.members, group.offset);
         for (const Continuation& group : going) Continue(group);
+        TellMemory();
 
         std::vector<RunClasses> classes;
         classes.reserve(plans_.size());
@@ -274,13 +275,33 @@ private:
     // not read for it, and one known to its whole signature is not read at all.
     void Recall()
     {
+        std::vector<ContentKey> keys;
+        std::vector<Member*> keyed;
         for (Member& m : members_) {
             m.key = ContentKeyOf(files_[m.index]);
             if (!m.key) continue;
-            const RecalledDigests recalled = memory_->Recall(*m.key, accuracy_);
-            m.firstDigest = recalled.firstChunk;
-            if (m.firstDigest) m.deciding = recalled.deciding;  // the first chunk's digest splits the run
+            keys.push_back(*m.key);
+            keyed.push_back(&m);
         }
+        std::vector<RecalledDigests> recalled(keys.size());
+        memory_->RecallAll(keys, accuracy_, recalled);
+        for (std::size_t k = 0; k < keyed.size(); ++k) {
+            Member& m = *keyed[k];
+            m.firstDigest = recalled[k].firstChunk;
+            if (m.firstDigest) m.deciding = recalled[k].deciding;  // the first chunk's digest splits the run
+        }
+    }
+
+    // What the batch worked out is told to the memory at its end, in one call.
+    void Tell(const Member& m, const std::optional<FirstChunkDigest>& firstChunk, const std::optional<DecidingDigest>& deciding)
+    {
+        if (m.key) told_.push_back(ToldDigests{*m.key, FolderOf(m), firstChunk, deciding});
+    }
+
+    void TellMemory()
+    {
+        if (memory_ != nullptr && !told_.empty()) memory_->RememberAll(told_, accuracy_);
+        told_.clear();
     }
 
     // Works out and remembers the first chunk's digest of each file read now. True when some file
@@ -295,7 +316,7 @@ private:
                 continue;
             }
             m.firstDigest = DigestFirstChunk(plan.FirstBytesOf(k), plan.firstEnd);
-            if (m.key) memory_->Remember(*m.key, FolderOf(m), accuracy_, m.firstDigest, std::nullopt);
+            Tell(m, m.firstDigest, std::nullopt);
         }
         return isAnyRecalled;
     }
@@ -341,7 +362,7 @@ private:
     void RememberDeciding(Member& m, const DecidingDigest& digest)
     {
         m.deciding = digest;
-        if (m.key) memory_->Remember(*m.key, FolderOf(m), accuracy_, std::nullopt, digest);
+        Tell(m, std::nullopt, digest);
     }
 
     // The digest of the file's whole signature, read a step at a time; nothing when it cannot be read.
@@ -667,6 +688,7 @@ private:
     bool keepOpen_ = false;
     bool hasGivenBack_ = false;  // short of descriptors once: gave back what it kept
     std::vector<Member> members_;
+    std::vector<ToldDigests> told_;  // for the memory, at the batch's end
     std::vector<RunPlan> plans_;
     std::vector<unsigned char> scratch_;
 };
