@@ -410,14 +410,70 @@ struct ContentStore::Impl {
         SetDigests(entry, digests);
     }
 
-    // Writes the scan's changes in one transaction; a failure leaves the file as it was.
-    void Write(const std::vector<std::string>& walkedFolders, const std::vector<FileEntry>& seenFiles)
+    // What a scan changed, worked out in memory before the file is touched.
+    struct Changes {
+        std::vector<StoredRow> removed;
+        std::vector<Entry*> moved;    // rows whose folder is now entry->folder
+        std::vector<Entry*> told;     // rows added or given new values
+        bool IsEmpty() const { return removed.empty() && moved.empty() && told.empty(); }
+    };
+
+    Changes WorkOutChanges(const std::vector<std::string>& walkedFolders, const std::vector<FileEntry>& seenFiles)
     {
         std::unordered_set<uint32_t> walked;
         for (const std::string& path : walkedFolders) {
             if (const auto it = folderIds.find(path); it != folderIds.end()) walked.insert(it->second);
         }
+        Changes changes;
+        changes.removed = obsolete;
+        // The files seen: a stored entry with another key is gone; one seen in another folder moves.
+        constexpr std::size_t kAhead = 8;
+        for (std::size_t k = 0; k < seenFiles.size(); ++k) {
+            if (k + 2 * kAhead < seenFiles.size()) {
+                const FileIdentity& later = seenFiles[k + 2 * kAhead].identity;
+                entries.FetchSlot(later.device, later.inode);
+            }
+            if (k + kAhead < seenFiles.size()) {
+                const FileIdentity& next = seenFiles[k + kAhead].identity;
+                entries.FetchEntry(next.device, next.inode);
+            }
+            const FileEntry& file = seenFiles[k];
+            if (!file.identity.isKnown) continue;
+            Entry* const found = entries.Find(file.identity.device, file.identity.inode);
+            if (found == nullptr) continue;
+            Entry& entry = *found;
+            entry.isSeen = true;
+            if (entry.isRemembered || entry.rowid == 0) continue;
+            if (ContentKeyOf(file) != entry.key) {
+                changes.removed.push_back(StoredRow{entry.rowid, entry.key});
+                entry.rowid = 0;
+                continue;
+            }
+            const uint32_t seenFolder = FolderIdOf(FileFolder(FolderOf(file.path), file.folder));
+            if (seenFolder == entry.folder) continue;
+            entry.folder = seenFolder;
+            changes.moved.push_back(&entry);
+        }
+        for (Entry& entry : entries.All()) {
+            if (entry.isRemembered) {
+                changes.told.push_back(&entry);
+            } else if (!entry.isSeen && entry.rowid != 0 && walked.contains(entry.folder)) {
+                changes.removed.push_back(StoredRow{entry.rowid, entry.key});
+                entry.rowid = 0;
+            }
+        }
+        return changes;
+    }
 
+    // Writes the scan's changes in one transaction; a failure leaves the file as it was. A rescan
+    // that changed nothing does not touch the file.
+    void Write(const std::vector<std::string>& walkedFolders, const std::vector<FileEntry>& seenFiles)
+    {
+        const Changes changes = WorkOutChanges(walkedFolders, seenFiles);
+        if (changes.IsEmpty()) {
+            isWritten = true;
+            return;
+        }
         SqliteTransaction transaction(*db);
         // Without an accuracy nothing was remembered, and the statements that write values never run.
         const std::string col = column ? column : "low";
@@ -427,52 +483,30 @@ struct ContentStore::Impl {
         SqliteStatement update = db->Prepare("UPDATE files SET folder = ?, " + col + " = ? WHERE rowid = ? AND " + kKeyMatches);
         SqliteStatement move = db->Prepare(std::string("UPDATE files SET folder = ? WHERE rowid = ? AND ") + kKeyMatches);
         FolderResolver folders(*this);
-        bool isAnyGone = !obsolete.empty();
-        const auto removeRow = [&](int64_t rowid, const ContentKey& key) {
-            remove.Bind(1, rowid);
-            BindKey(remove, 2, key);
+        for (const StoredRow& row : changes.removed) {
+            remove.Bind(1, row.rowid);
+            BindKey(remove, 2, row.key);
             remove.Run();
-        };
-
-        for (const StoredRow& row : obsolete) removeRow(row.rowid, row.key);
-        // The files seen: a stored entry with another key is gone; one seen in another folder moves.
-        for (const FileEntry& file : seenFiles) {
-            if (!file.identity.isKnown) continue;
-            Entry* const found = entries.Find(file.identity.device, file.identity.inode);
-            if (found == nullptr) continue;
-            Entry& entry = *found;
-            entry.isSeen = true;
-            if (entry.isRemembered || entry.rowid == 0) continue;
-            if (ContentKeyOf(file) != entry.key) {
-                removeRow(entry.rowid, entry.key);
-                entry.rowid = 0;
-                isAnyGone = true;
+        }
+        for (const Entry* entry : changes.moved) {
+            move.Bind(1, folders.Stored(entry->folder)).Bind(2, entry->rowid);
+            BindKey(move, 3, entry->key);
+            move.Run();
+        }
+        for (const Entry* entry : changes.told) {
+            if (entry->rowid == 0) {
+                insert.Bind(1, folders.Stored(entry->folder));
+                BindKey(insert, 2, entry->key);
+                insert.Bind(7, ValueOf(*entry)).Run();
                 continue;
             }
-            const uint32_t seenFolder = FolderIdOf(FileFolder(FolderOf(file.path), file.folder));
-            if (seenFolder == entry.folder) continue;
-            move.Bind(1, folders.Stored(seenFolder)).Bind(2, entry.rowid);
-            BindKey(move, 3, entry.key);
-            move.Run();
-            entry.folder = seenFolder;
-            isAnyGone = true;
+            update.Bind(1, folders.Stored(entry->folder)).Bind(2, ValueOf(*entry)).Bind(3, entry->rowid);
+            BindKey(update, 4, entry->key);
+            update.Run();
         }
-        for (Entry& entry : entries.All()) {
-            if (entry.isRemembered && entry.rowid == 0) {
-                insert.Bind(1, folders.Stored(entry.folder));
-                BindKey(insert, 2, entry.key);
-                insert.Bind(7, ValueOf(entry)).Run();
-            } else if (entry.isRemembered) {
-                update.Bind(1, folders.Stored(entry.folder)).Bind(2, ValueOf(entry)).Bind(3, entry.rowid);
-                BindKey(update, 4, entry.key);
-                update.Run();
-            } else if (!entry.isSeen && entry.rowid != 0 && walked.contains(entry.folder)) {
-                removeRow(entry.rowid, entry.key);
-                entry.rowid = 0;
-                isAnyGone = true;
-            }
+        if (!changes.removed.empty() || !changes.moved.empty()) {
+            db->Execute("DELETE FROM folders WHERE id NOT IN (SELECT folder FROM files)");
         }
-        if (isAnyGone) db->Execute("DELETE FROM folders WHERE id NOT IN (SELECT folder FROM files)");
         transaction.Commit();
         isWritten = true;
         CompactIfSparse(StoredRows());

@@ -30,6 +30,19 @@ public:
     }
     const Entry* Find(uint64_t device, uint64_t inode) const { return const_cast<EntryTable*>(this)->Find(device, inode); }
 
+    // A walk over many files looks a few ahead: first their slots are fetched into the cache, then,
+    // once a slot is there, its entry.
+    void FetchSlot(uint64_t device, uint64_t inode) const
+    {
+        if (!slots_.empty()) __builtin_prefetch(&slots_[Start(device, inode)]);
+    }
+    void FetchEntry(uint64_t device, uint64_t inode) const
+    {
+        if (slots_.empty()) return;
+        const uint32_t slot = slots_[Start(device, inode)];
+        if (slot != 0) __builtin_prefetch(&entries_[slot - 1]);
+    }
+
     // The entry of this file, made with the given value when there is none yet; true when made.
     std::pair<Entry*, bool> Insert(const Entry& value)
     {
