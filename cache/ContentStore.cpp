@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -22,56 +23,127 @@ namespace tallowmere {
 namespace {
 
 // The file's layout. A file of another version is set aside, never converted.
-constexpr int64_t kStoreVersion = 3;
+constexpr int64_t kStoreVersion = 4;
 
-// One row per file. A file's digests at each accuracy are one blob in that accuracy's column: the
-// first chunk's 16 bytes, the deciding 32, or both (48) in that order. A picture's fingerprint is
-// a blob of 24 bytes: its two hashes and its width and height, little-endian. A rowid table with no
-// index: rows are only ever read all at once, and appended rows fill their pages.
+// One row per folder: its path and one blob of its files' records, so that a scan reads and writes
+// a few thousand rows rather than a row a file. A record is the file's key (device, inode and size
+// as varints, the modification time and the change time's distance from it as zigzag varints), then
+// four values, each a length byte and its bytes: the digests at Low, Moderate and High (the first
+// chunk's 16 bytes, the deciding 32, or both, 48, in that order) and the picture's fingerprint (24
+// bytes: its two hashes, its width and height, little-endian).
 constexpr const char* kSchema =
-    "CREATE TABLE folders(id INTEGER PRIMARY KEY, path BLOB NOT NULL UNIQUE);"
-    "CREATE TABLE files(folder INTEGER NOT NULL, device INTEGER NOT NULL, inode INTEGER NOT NULL,"
-    " size INTEGER NOT NULL, modified INTEGER NOT NULL, changed INTEGER NOT NULL,"
-    " low BLOB, moderate BLOB, high BLOB, fingerprint BLOB);";
+    "CREATE TABLE folders(id INTEGER PRIMARY KEY, path BLOB NOT NULL UNIQUE, count INTEGER NOT NULL, files BLOB);";
+
+constexpr int kValues = 4;
+constexpr std::size_t kMaxValue = 48;
 
 // What a scan of similar photos loads in place of an accuracy's digests.
 constexpr int kFingerprints = -1;
 
-// The column of an accuracy, or of the fingerprints; nothing is remembered at any other.
-const char* ColumnOf(int accuracy)
+// Which of a record's values holds an accuracy's digests, or the fingerprints; -1: none (nothing is
+// remembered at any other accuracy).
+int ValueOfColumn(int accuracy)
 {
     switch (accuracy) {
-    case kAccuracyLow: return "low";
-    case kAccuracyModerate: return "moderate";
-    case kAccuracyHigh: return "high";
-    case kFingerprints: return "fingerprint";
-    default: return nullptr;
+    case kAccuracyLow: return 0;
+    case kAccuracyModerate: return 1;
+    case kAccuracyHigh: return 2;
+    case kFingerprints: return 3;
+    default: return -1;
     }
 }
-
-constexpr uint32_t kNewFolder = 1u << 31;  // folder ids below are stored, from here on only in memory
 
 constexpr std::size_t kFirstLength = sizeof(FirstChunkDigest::bytes);
 constexpr std::size_t kDecidingLength = sizeof(DecidingDigest::bytes);
 constexpr std::size_t kBothLength = kFirstLength + kDecidingLength;
 constexpr std::size_t kFingerprintLength = 24;
 
-// The loaded column's blob of one file: digests at one accuracy, or a fingerprint.
+constexpr uint32_t kNowhere = UINT32_MAX;
+
+// A file as the store knows it, with the loaded value: digests at one accuracy, or a fingerprint.
 struct Entry {
     ContentKey key;
-    int64_t rowid = 0;       // 0: not in the file yet
-    uint32_t folder = 0;
-    uint8_t length = 0;         // bytes of value in use; 0: nothing known
-    bool isRemembered = false;  // told in this scan
-    bool isSeen = false;        // among the files this scan collected
+    uint32_t folder = kNowhere;  // where the file is now (a folder id of this store in memory)
+    uint32_t stored = kNowhere;  // the folder whose row holds the file's record in the file
+    uint8_t length = 0;          // bytes of value in use; 0: nothing known
+    bool isRemembered = false;   // told in this scan
+    bool isSeen = false;         // among the files this scan collected
+    bool isGone = false;         // to be left out of the file
     std::array<unsigned char, kBothLength> value{};
 };
 
-// A row of the file that is to go, deleted only while it still holds what was read.
-struct StoredRow {
-    int64_t rowid;
+// A record of a folder's blob, read in place.
+struct Record {
     ContentKey key;
+    std::array<std::span<const unsigned char>, kValues> values;
 };
+
+void PutVarint(std::vector<unsigned char>& out, uint64_t value)
+{
+    for (; value >= 0x80; value >>= 7) out.push_back(static_cast<unsigned char>(value | 0x80));
+    out.push_back(static_cast<unsigned char>(value));
+}
+
+uint64_t Zigzag(int64_t value) { return (static_cast<uint64_t>(value) << 1) ^ static_cast<uint64_t>(value >> 63); }
+int64_t Unzigzag(uint64_t value) { return static_cast<int64_t>(value >> 1) ^ -static_cast<int64_t>(value & 1); }
+
+// Reads a folder's blob a record at a time; a blob that ends inside a record, or holds a value
+// longer than any the store writes, is damage.
+class RecordReader {
+public:
+    explicit RecordReader(std::span<const unsigned char> blob) : blob_(blob) {}
+
+    bool Next(Record& record)
+    {
+        if (at_ == blob_.size()) return false;
+        record.key.device = Varint();
+        record.key.inode = Varint();
+        record.key.size = Varint();
+        record.key.modifiedNs = Unzigzag(Varint());
+        record.key.changedNs = record.key.modifiedNs + Unzigzag(Varint());
+        for (auto& value : record.values) {
+            const std::size_t length = Byte();
+            if (length > kMaxValue || length > blob_.size() - at_) throw SqliteFailure{SQLITE_CORRUPT};
+            value = blob_.subspan(at_, length);
+            at_ += length;
+        }
+        return true;
+    }
+
+private:
+    unsigned char Byte()
+    {
+        if (at_ == blob_.size()) throw SqliteFailure{SQLITE_CORRUPT};
+        return blob_[at_++];
+    }
+    uint64_t Varint()
+    {
+        uint64_t value = 0;
+        for (int shift = 0; shift < 64; shift += 7) {
+            const unsigned char byte = Byte();
+            value |= uint64_t{byte & 0x7Fu} << shift;
+            if ((byte & 0x80) == 0) return value;
+        }
+        throw SqliteFailure{SQLITE_CORRUPT};
+    }
+
+    std::span<const unsigned char> blob_;
+    std::size_t at_ = 0;
+};
+
+void PutRecord(std::vector<unsigned char>& out, const ContentKey& key,
+               const std::array<std::span<const unsigned char>, kValues>& values)
+{
+    PutVarint(out, key.device);
+    PutVarint(out, key.inode);
+    PutVarint(out, key.size);
+    PutVarint(out, Zigzag(key.modifiedNs));
+    PutVarint(out, Zigzag(key.changedNs - key.modifiedNs));  // mostly the same time, or close to it
+    for (const auto& value : values) {
+        out.push_back(static_cast<unsigned char>(value.size()));
+        out.insert(out.end(), value.begin(), value.end());
+    }
+}
 
 std::span<const unsigned char> AsBytes(const std::string_view text)
 {
@@ -84,7 +156,7 @@ std::string_view FolderOf(const std::string& path)
     return slash == std::string::npos ? std::string_view() : std::string_view(path).substr(0, slash + 1);
 }
 
-// A blob of another length than its column holds is not used.
+// A value of another length than its kind has is not used.
 void ReadValue(std::span<const unsigned char> blob, int accuracy, Entry& entry)
 {
     const std::size_t length = blob.size();
@@ -155,18 +227,6 @@ void SetFingerprint(Entry& entry, const KeptFingerprint& fingerprint)
     entry.length = kFingerprintLength;
 }
 
-// Binds the key to parameters first .. first + 4.
-void BindKey(SqliteStatement& statement, int first, const ContentKey& key)
-{
-    statement.Bind(first, static_cast<int64_t>(key.device))
-        .Bind(first + 1, static_cast<int64_t>(key.inode))
-        .Bind(first + 2, static_cast<int64_t>(key.size))
-        .Bind(first + 3, key.modifiedNs)
-        .Bind(first + 4, key.changedNs);
-}
-
-constexpr const char* kKeyMatches = "device = ? AND inode = ? AND size = ? AND modified = ? AND changed = ?";
-
 // Moves a store that cannot be used out of the way, with its log, so that a fresh one takes its place.
 void SetAside(const std::string& path)
 {
@@ -188,7 +248,7 @@ struct ContentStore::Impl {
     State state = State::Closed;
     bool isWritten = false;
     int accuracy = 0;
-    const char* column = nullptr;
+    int valueIndex = -1;  // the value of each record loaded; -1: keys only
     std::unique_ptr<SqliteDatabase> db;
     EntryTable<Entry> entries;
     struct ViewHash {
@@ -196,9 +256,9 @@ struct ContentStore::Impl {
         std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
     };
     std::unordered_map<std::string, uint32_t, ViewHash, std::equal_to<>> folderIds;
-    std::vector<std::string> newFolders;  // id kNewFolder + k is newFolders[k]
+    std::vector<std::string> folderPaths;  // by id
     std::vector<uint32_t> idOfWalkFolder;  // by the walk's folder number: the folder's id + 1, 0: not yet
-    std::vector<StoredRow> obsolete;
+    std::unordered_set<uint32_t> dirty;    // folders whose row must be written again
 
     std::string Path() const { return folder + kContentStoreFile; }
 
@@ -254,7 +314,7 @@ struct ContentStore::Impl {
     bool EnsureOpen(int wanted)
     {
         if (state == State::Usable) return wanted == accuracy;
-        if (state == State::Unusable || ColumnOf(wanted) == nullptr) return false;
+        if (state == State::Unusable || ValueOfColumn(wanted) < 0) return false;
         return Open(wanted);
     }
 
@@ -262,7 +322,7 @@ struct ContentStore::Impl {
     bool Open(int wanted)
     {
         accuracy = wanted;
-        column = ColumnOf(wanted);
+        valueIndex = ValueOfColumn(wanted);
         try {
             try {
                 Load();
@@ -286,9 +346,9 @@ struct ContentStore::Impl {
         db.reset();
         entries.Clear();
         folderIds = {};
-        newFolders = {};
+        folderPaths = {};
         idOfWalkFolder = {};
-        obsolete = {};
+        dirty = {};
     }
 
     void OpenFile()
@@ -307,6 +367,9 @@ struct ContentStore::Impl {
     // An empty file gets the layout; any other file is not ours, or not of this version.
     void CreateSchema()
     {
+        // Folder rows of a few kilobytes share large pages rather than taking a small one each; the
+        // size takes effect only while the file is still empty.
+        db->Execute("PRAGMA page_size = 32768");
         {
             SqliteTransaction transaction(*db);
             const int64_t version = db->Number("PRAGMA user_version");
@@ -326,7 +389,6 @@ struct ContentStore::Impl {
         db->Execute("BEGIN");
         try {
             LoadFolders();
-            LoadFiles();
             db->Execute("COMMIT");
         } catch (...) {
             sqlite3_exec(db->Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
@@ -336,40 +398,32 @@ struct ContentStore::Impl {
 
     void LoadFolders()
     {
-        SqliteStatement query = db->Prepare("SELECT id, path FROM folders");
+        // The files are counted first, so that the table is made once at its size.
+        entries.Reserve(static_cast<std::size_t>(std::max<int64_t>(0, db->Number("SELECT coalesce(sum(count), 0) FROM folders"))));
+        SqliteStatement query = db->Prepare("SELECT path, files FROM folders");
         while (query.Step()) {
-            const std::span<const unsigned char> path = query.Blob(1);
-            folderIds.emplace(std::string(reinterpret_cast<const char*>(path.data()), path.size()),
-                              static_cast<uint32_t>(query.Int(0)));
-        }
-    }
-
-    void LoadFiles()
-    {
-        entries.Reserve(static_cast<std::size_t>(db->Number("SELECT max(rowid) FROM files")));
-        SqliteStatement query = db->Prepare(std::string("SELECT rowid, folder, device, inode, size, modified, changed, ") +
-                                            (column ? column : "NULL") + " FROM files");
-        while (query.Step()) {
-            Entry entry;
-            entry.rowid = query.Int(0);
-            entry.folder = static_cast<uint32_t>(query.Int(1));
-            entry.key = ContentKey{static_cast<uint64_t>(query.Int(2)), static_cast<uint64_t>(query.Int(3)),
-                                   static_cast<uint64_t>(query.Int(4)), query.Int(5), query.Int(6)};
-            ReadValue(query.Blob(7), accuracy, entry);
-            const auto [found, isNew] = entries.Insert(entry);
-            if (isNew) continue;
-            // Two scans that finished at once may both have added the file: the later row stands.
-            Entry& kept = *found;
-            if (kept.rowid < entry.rowid) std::swap(kept, entry);
-            obsolete.push_back(StoredRow{entry.rowid, entry.key});
+            const std::span<const unsigned char> path = query.Blob(0);
+            const uint32_t id = FolderId(std::string_view(reinterpret_cast<const char*>(path.data()), path.size()));
+            RecordReader records(query.Blob(1));
+            Record record;
+            while (records.Next(record)) {
+                Entry entry;
+                entry.key = record.key;
+                entry.folder = id;
+                entry.stored = id;
+                if (valueIndex >= 0) ReadValue(record.values[static_cast<std::size_t>(valueIndex)], accuracy, entry);
+                // A file in two rows (two scans saw it in two folders): the first stands, and the
+                // other row is written again without it.
+                if (!entries.Insert(entry).second) dirty.insert(id);
+            }
         }
     }
 
     uint32_t FolderId(std::string_view path)
     {
         if (const auto it = folderIds.find(path); it != folderIds.end()) return it->second;
-        const uint32_t id = kNewFolder + static_cast<uint32_t>(newFolders.size());
-        newFolders.emplace_back(path);
+        const auto id = static_cast<uint32_t>(folderPaths.size());
+        folderPaths.emplace_back(path);
         folderIds.emplace(std::string(path), id);
         return id;
     }
@@ -391,7 +445,8 @@ struct ContentStore::Impl {
         fresh.key = key;
         Entry& entry = *entries.Insert(fresh).first;
         if (entry.key != key) {
-            if (entry.rowid != 0) obsolete.push_back(StoredRow{entry.rowid, entry.key});
+            // The file changed: its record, with every value of the old key, goes.
+            if (entry.stored != kNowhere) dirty.insert(entry.stored);
             entry = Entry{};
             entry.key = key;
         }
@@ -410,22 +465,13 @@ struct ContentStore::Impl {
         SetDigests(entry, digests);
     }
 
-    // What a scan changed, worked out in memory before the file is touched.
-    struct Changes {
-        std::vector<StoredRow> removed;
-        std::vector<Entry*> moved;    // rows whose folder is now entry->folder
-        std::vector<Entry*> told;     // rows added or given new values
-        bool IsEmpty() const { return removed.empty() && moved.empty() && told.empty(); }
-    };
-
-    Changes WorkOutChanges(const std::vector<std::string>& walkedFolders, const std::vector<FileEntry>& seenFiles)
+    // Works out in memory which folders' rows a scan changed: files told, gone, replaced or moved.
+    void WorkOutChanges(const std::vector<std::string>& walkedFolders, const std::vector<FileEntry>& seenFiles)
     {
         std::unordered_set<uint32_t> walked;
         for (const std::string& path : walkedFolders) {
             if (const auto it = folderIds.find(path); it != folderIds.end()) walked.insert(it->second);
         }
-        Changes changes;
-        changes.removed = obsolete;
         // The files seen: a stored entry with another key is gone; one seen in another folder moves.
         constexpr std::size_t kAhead = 8;
         for (std::size_t k = 0; k < seenFiles.size(); ++k) {
@@ -443,115 +489,101 @@ struct ContentStore::Impl {
             if (found == nullptr) continue;
             Entry& entry = *found;
             entry.isSeen = true;
-            if (entry.isRemembered || entry.rowid == 0) continue;
+            if (entry.isRemembered) continue;
             if (ContentKeyOf(file) != entry.key) {
-                changes.removed.push_back(StoredRow{entry.rowid, entry.key});
-                entry.rowid = 0;
+                entry.isGone = true;
                 continue;
             }
-            const uint32_t seenFolder = FolderIdOf(FileFolder(FolderOf(file.path), file.folder));
-            if (seenFolder == entry.folder) continue;
-            entry.folder = seenFolder;
-            changes.moved.push_back(&entry);
+            entry.folder = FolderIdOf(FileFolder(FolderOf(file.path), file.folder));
         }
         for (Entry& entry : entries.All()) {
-            if (entry.isRemembered) {
-                changes.told.push_back(&entry);
-            } else if (!entry.isSeen && entry.rowid != 0 && walked.contains(entry.folder)) {
-                changes.removed.push_back(StoredRow{entry.rowid, entry.key});
-                entry.rowid = 0;
-            }
+            if (!entry.isSeen && !entry.isRemembered && walked.contains(entry.folder)) entry.isGone = true;
+            const bool isChanged = entry.isGone || entry.isRemembered || entry.folder != entry.stored;
+            if (!isChanged) continue;
+            if (entry.stored != kNowhere) dirty.insert(entry.stored);
+            if (!entry.isGone) dirty.insert(entry.folder);
         }
-        return changes;
     }
 
-    // Writes the scan's changes in one transaction; a failure leaves the file as it was. A rescan
-    // that changed nothing does not touch the file.
-    void Write(const std::vector<std::string>& walkedFolders, const std::vector<FileEntry>& seenFiles)
-    {
-        const Changes changes = WorkOutChanges(walkedFolders, seenFiles);
-        if (changes.IsEmpty()) {
-            isWritten = true;
-            return;
-        }
-        SqliteTransaction transaction(*db);
-        // Without an accuracy nothing was remembered, and the statements that write values never run.
-        const std::string col = column ? column : "low";
-        SqliteStatement remove = db->Prepare(std::string("DELETE FROM files WHERE rowid = ? AND ") + kKeyMatches);
-        SqliteStatement insert = db->Prepare("INSERT INTO files(folder, device, inode, size, modified, changed, " + col +
-                                             ") VALUES(?, ?, ?, ?, ?, ?, ?)");
-        SqliteStatement update = db->Prepare("UPDATE files SET folder = ?, " + col + " = ? WHERE rowid = ? AND " + kKeyMatches);
-        SqliteStatement move = db->Prepare(std::string("UPDATE files SET folder = ? WHERE rowid = ? AND ") + kKeyMatches);
-        FolderResolver folders(*this);
-        for (const StoredRow& row : changes.removed) {
-            remove.Bind(1, row.rowid);
-            BindKey(remove, 2, row.key);
-            remove.Run();
-        }
-        for (const Entry* entry : changes.moved) {
-            move.Bind(1, folders.Stored(entry->folder)).Bind(2, entry->rowid);
-            BindKey(move, 3, entry->key);
-            move.Run();
-        }
-        for (const Entry* entry : changes.told) {
-            if (entry->rowid == 0) {
-                insert.Bind(1, folders.Stored(entry->folder));
-                BindKey(insert, 2, entry->key);
-                insert.Bind(7, ValueOf(*entry)).Run();
-                continue;
-            }
-            update.Bind(1, folders.Stored(entry->folder)).Bind(2, ValueOf(*entry)).Bind(3, entry->rowid);
-            BindKey(update, 4, entry->key);
-            update.Run();
-        }
-        if (!changes.removed.empty() || !changes.moved.empty()) {
-            db->Execute("DELETE FROM folders WHERE id NOT IN (SELECT folder FROM files)");
-        }
-        transaction.Commit();
-        isWritten = true;
-        CompactIfSparse(StoredRows());
-    }
-
-    // The rows the file holds after a write, counted in memory rather than by a scan of the table.
-    int64_t StoredRows()
-    {
-        int64_t rows = 0;
-        for (const Entry& entry : entries.All()) rows += entry.isRemembered || entry.rowid != 0 ? 1 : 0;
-        return rows;
-    }
-
-    // Folder ids in the file for ids in memory: a new folder is looked up (another scan may have added
-    // it) or added, once.
-    class FolderResolver {
+    // The records of the changed folders' rows as the file holds them now (another scan may have
+    // written them since this one loaded), by device and inode: the values this scan did not load
+    // come from them, also for a file that moved from one of these folders to another.
+    class StoredRecords {
     public:
-        explicit FolderResolver(Impl& store)
-            : store_(store), find_(store.db->Prepare("SELECT id FROM folders WHERE path = ?")),
-              add_(store.db->Prepare("INSERT INTO folders(path) VALUES(?)"))
+        StoredRecords(SqliteDatabase& db, const Impl& store)
         {
+            SqliteStatement read = db.Prepare("SELECT files FROM folders WHERE path = ?");
+            for (const uint32_t id : store.dirty) {
+                read.Bind(1, AsBytes(store.folderPaths[id]));
+                if (read.Step()) {
+                    const std::span<const unsigned char> stored = read.Blob(0);
+                    blobs_.emplace_back(stored.begin(), stored.end());
+                }
+                read.Reset();
+            }
+            for (const std::vector<unsigned char>& blob : blobs_) {
+                RecordReader reader(blob);
+                Record record;
+                while (reader.Next(record)) records_.emplace(Hash(record.key), record);
+            }
         }
 
-        int64_t Stored(uint32_t id)
+        // The values stored for exactly this key, none where there are none.
+        std::array<std::span<const unsigned char>, kValues> ValuesOf(const ContentKey& key) const
         {
-            if (id < kNewFolder) return id;
-            if (const auto it = resolved_.find(id); it != resolved_.end()) return it->second;
-            const std::string& path = store_.newFolders[id - kNewFolder];
-            find_.Bind(1, AsBytes(path));
-            int64_t stored = find_.Step() ? find_.Int(0) : 0;
-            find_.Reset();
-            if (stored == 0) {
-                add_.Bind(1, AsBytes(path)).Run();
-                stored = sqlite3_last_insert_rowid(store_.db->Handle());
+            const auto [first, last] = records_.equal_range(Hash(key));
+            for (auto it = first; it != last; ++it) {
+                if (it->second.key == key) return it->second.values;
             }
-            resolved_.emplace(id, stored);
-            return stored;
+            return {};
         }
 
     private:
-        Impl& store_;
-        SqliteStatement find_;
-        SqliteStatement add_;
-        std::unordered_map<uint32_t, int64_t> resolved_;
+        static uint64_t Hash(const ContentKey& key) { return key.device * 0x9E3779B97F4A7C15ULL ^ key.inode; }
+
+        std::vector<std::vector<unsigned char>> blobs_;
+        std::unordered_multimap<uint64_t, Record> records_;
     };
+
+    // Writes the rows of the folders a scan changed in one transaction; a failure leaves the file as
+    // it was. A rescan that changed nothing does not touch the file.
+    void Write(const std::vector<std::string>& walkedFolders, const std::vector<FileEntry>& seenFiles)
+    {
+        WorkOutChanges(walkedFolders, seenFiles);
+        if (dirty.empty()) {
+            isWritten = true;
+            return;
+        }
+        std::unordered_map<uint32_t, std::vector<const Entry*>> members;
+        for (const uint32_t id : dirty) members[id];
+        for (const Entry& entry : entries.All()) {
+            if (entry.isGone) continue;
+            if (const auto it = members.find(entry.folder); it != members.end()) it->second.push_back(&entry);
+        }
+        SqliteTransaction transaction(*db);
+        const StoredRecords stored(*db, *this);
+        SqliteStatement put = db->Prepare("INSERT INTO folders(path, count, files) VALUES(?, ?, ?)"
+                                          " ON CONFLICT(path) DO UPDATE SET count = excluded.count, files = excluded.files");
+        SqliteStatement remove = db->Prepare("DELETE FROM folders WHERE path = ?");
+        std::vector<unsigned char> blob;
+        for (const auto& [id, files] : members) {
+            const std::string& path = folderPaths[id];
+            if (files.empty()) {
+                remove.Bind(1, AsBytes(path)).Run();
+                continue;
+            }
+            blob.clear();
+            for (const Entry* entry : files) {
+                std::array<std::span<const unsigned char>, kValues> values = stored.ValuesOf(entry->key);
+                if (valueIndex >= 0) values[static_cast<std::size_t>(valueIndex)] = ValueOf(*entry);
+                PutRecord(blob, entry->key, values);
+            }
+            put.Bind(1, AsBytes(path)).Bind(2, static_cast<int64_t>(files.size())).Bind(3, blob).Run();
+        }
+        transaction.Commit();
+        isWritten = true;
+        CompactIfSparse(static_cast<int64_t>(entries.All().size()));
+    }
 
     // Rows deleted here and there leave pages half empty that appended rows never fill again.
     void CompactIfSparse(int64_t rows)
@@ -658,7 +690,7 @@ bool ForgetContents(const std::string& folder, ContentStoreLimits limits)
         if (db.Number("PRAGMA user_version") != kStoreVersion) throw SqliteFailure{SQLITE_FORMAT};
         {
             SqliteTransaction transaction(db);
-            db.Execute("DELETE FROM files; DELETE FROM folders");
+            db.Execute("DELETE FROM folders");
             transaction.Commit();
         }
         try {

@@ -324,6 +324,10 @@ TEST_F(StoreFixture, ADamagedStoreOrOneOfAnotherVersionIsSetAsideAndStartedAfres
                  " size INTEGER NOT NULL, modified INTEGER NOT NULL, changed INTEGER NOT NULL,"
                  " low BLOB, moderate BLOB, high BLOB); PRAGMA user_version = 2");
          }},
+        {"a folder's records cut short",
+         [](const std::string& path) { RawStore(path).Execute("UPDATE folders SET files = substr(files, 1, length(files) - 5)"); }},
+        {"a folder's record holding a value longer than any kept",
+         [](const std::string& path) { RawStore(path).Execute("UPDATE folders SET files = x'010203040500003100'"); }},
         {"another program's database",
          [](const std::string& path) {
              std::filesystem::remove(path);
