@@ -29,8 +29,9 @@ constexpr std::size_t kFiles = 150000;
 
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
-// Photos of a camera library: ~80-byte paths in 400 folders, one device, sizes of 20 kB to 12 MB,
-// times of the last few years, ctime after mtime (copied with their times kept).
+// Photos of a camera library: ~80-byte paths in 4,800 folders (400 albums of 12 months), one
+// device, sizes of 20 kB to 12 MB, times of the last few years, ctime after mtime (copied with
+// their times kept).
 std::vector<FileEntry> Library()
 {
     bench::BenchRandom random(20261213);
