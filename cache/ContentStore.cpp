@@ -398,8 +398,10 @@ struct ContentStore::Impl {
 
     void LoadFolders()
     {
-        // The files are counted first, so that the table is made once at its size.
-        entries.Reserve(static_cast<std::size_t>(std::max<int64_t>(0, db->Number("SELECT coalesce(sum(count), 0) FROM folders"))));
+        // The files are counted first, so that the table is made once at its size; a count larger
+        // than its blob can hold (a record takes at least 9 bytes) is not believed.
+        entries.Reserve(static_cast<std::size_t>(std::max<int64_t>(
+            0, db->Number("SELECT coalesce(sum(min(count, coalesce(length(files), 0) / 9)), 0) FROM folders"))));
         SqliteStatement query = db->Prepare("SELECT path, files FROM folders");
         while (query.Step()) {
             const std::span<const unsigned char> path = query.Blob(0);

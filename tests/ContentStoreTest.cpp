@@ -349,6 +349,17 @@ TEST_F(StoreFixture, ADamagedStoreOrOneOfAnotherVersionIsSetAsideAndStartedAfres
     }
 }
 
+// A folder's count of files only sizes the table the store loads into; one beyond reason is not
+// believed, and the records are read all the same.
+TEST_F(StoreFixture, AFolderCountBeyondItsRecordsIsNotBelieved)
+{
+    tree.File("photos/a.jpg", "aaaa");
+    const std::vector<FileEntry> files = ScanOnce(Walk(photos));
+    RawStore(StoreFile()).Execute("UPDATE folders SET count = 4000000000000000");
+    ContentStore store(cache);
+    EXPECT_TRUE(IsRecalled(store, files[0]));
+}
+
 TEST_F(StoreFixture, AStoreThatCannotBeCreatedRecallsNothingAndNeverFails)
 {
     tree.File("photos/a.jpg", "aaaa");
