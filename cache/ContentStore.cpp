@@ -258,7 +258,7 @@ struct ContentStore::Impl {
     std::unordered_map<std::string, uint32_t, ViewHash, std::equal_to<>> folderIds;
     std::vector<std::string> folderPaths;  // by id
     std::vector<uint32_t> idOfWalkFolder;  // by the walk's folder number: the folder's id + 1, 0: not yet
-    std::unordered_set<uint32_t> dirty;    // folders whose row must be written again
+    std::vector<bool> dirty;               // by folder id: its row must be written again
 
     std::string Path() const { return folder + kContentStoreFile; }
 
@@ -416,9 +416,15 @@ struct ContentStore::Impl {
                 if (valueIndex >= 0) ReadValue(record.values[static_cast<std::size_t>(valueIndex)], accuracy, entry);
                 // A file in two rows (two scans saw it in two folders): the first stands, and the
                 // other row is written again without it.
-                if (!entries.Insert(entry).second) dirty.insert(id);
+                if (!entries.Insert(entry).second) MarkDirty(id);
             }
         }
+    }
+
+    void MarkDirty(uint32_t id)
+    {
+        if (id >= dirty.size()) dirty.resize(id + 1, false);
+        dirty[id] = true;
     }
 
     uint32_t FolderId(std::string_view path)
@@ -448,7 +454,7 @@ struct ContentStore::Impl {
         Entry& entry = *entries.Insert(fresh).first;
         if (entry.key != key) {
             // The file changed: its record, with every value of the old key, goes.
-            if (entry.stored != kNowhere) dirty.insert(entry.stored);
+            if (entry.stored != kNowhere) MarkDirty(entry.stored);
             entry = Entry{};
             entry.key = key;
         }
@@ -502,8 +508,8 @@ struct ContentStore::Impl {
             if (!entry.isSeen && !entry.isRemembered && walked.contains(entry.folder)) entry.isGone = true;
             const bool isChanged = entry.isGone || entry.isRemembered || entry.folder != entry.stored;
             if (!isChanged) continue;
-            if (entry.stored != kNowhere) dirty.insert(entry.stored);
-            if (!entry.isGone) dirty.insert(entry.folder);
+            if (entry.stored != kNowhere) MarkDirty(entry.stored);
+            if (!entry.isGone) MarkDirty(entry.folder);
         }
     }
 
@@ -515,7 +521,8 @@ struct ContentStore::Impl {
         StoredRecords(SqliteDatabase& db, const Impl& store)
         {
             SqliteStatement read = db.Prepare("SELECT files FROM folders WHERE path = ?");
-            for (const uint32_t id : store.dirty) {
+            for (uint32_t id = 0; id < store.dirty.size(); ++id) {
+                if (!store.dirty[id]) continue;
                 read.Bind(1, AsBytes(store.folderPaths[id]));
                 if (read.Step()) {
                     const std::span<const unsigned char> stored = read.Blob(0);
@@ -552,15 +559,13 @@ struct ContentStore::Impl {
     void Write(const std::vector<std::string>& walkedFolders, const std::vector<FileEntry>& seenFiles)
     {
         WorkOutChanges(walkedFolders, seenFiles);
-        if (dirty.empty()) {
+        if (std::find(dirty.begin(), dirty.end(), true) == dirty.end()) {
             isWritten = true;
             return;
         }
-        std::unordered_map<uint32_t, std::vector<const Entry*>> members;
-        for (const uint32_t id : dirty) members[id];
+        std::vector<std::vector<const Entry*>> members(dirty.size());
         for (const Entry& entry : entries.All()) {
-            if (entry.isGone) continue;
-            if (const auto it = members.find(entry.folder); it != members.end()) it->second.push_back(&entry);
+            if (!entry.isGone && entry.folder < dirty.size() && dirty[entry.folder]) members[entry.folder].push_back(&entry);
         }
         SqliteTransaction transaction(*db);
         const StoredRecords stored(*db, *this);
@@ -568,7 +573,9 @@ struct ContentStore::Impl {
                                           " ON CONFLICT(path) DO UPDATE SET count = excluded.count, files = excluded.files");
         SqliteStatement remove = db->Prepare("DELETE FROM folders WHERE path = ?");
         std::vector<unsigned char> blob;
-        for (const auto& [id, files] : members) {
+        for (uint32_t id = 0; id < members.size(); ++id) {
+            if (!dirty[id]) continue;
+            const std::vector<const Entry*>& files = members[id];
             const std::string& path = folderPaths[id];
             if (files.empty()) {
                 remove.Bind(1, AsBytes(path)).Run();
