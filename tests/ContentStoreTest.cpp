@@ -95,6 +95,17 @@ public:
     }
     ~RawStore() { sqlite3_close(db_); }
     int Execute(const std::string& sql) { return sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr); }
+    // The first column of the first row of a query; -1 when there is none.
+    int64_t Count(const std::string& sql)
+    {
+        sqlite3_stmt* statement = nullptr;
+        int64_t value = -1;
+        if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW) {
+            value = sqlite3_column_int64(statement, 0);
+        }
+        sqlite3_finalize(statement);
+        return value;
+    }
 
 private:
     sqlite3* db_ = nullptr;
@@ -204,6 +215,34 @@ TEST_F(StoreFixture, FingerprintsAreKeptBesideDigestsUnderTheSameKey)
 
     EXPECT_TRUE(ForgetContents(cache));
     EXPECT_FALSE(ContentStore(cache).RecallFingerprint(a));
+}
+
+// A folder renamed between scans: a scan that loads one kind of value moves the files' records
+// with every kind, the other scan's fingerprints as well as its own digests.
+TEST_F(StoreFixture, AMovedFolderKeepsEveryKindOfValue)
+{
+    tree.File("photos/one/a.jpg", "aaaa");
+    const KeptFingerprint print{0x0123456789ABCDEFULL, 0xFEDCBA9876543210ULL, 4000, 3000};
+    const std::vector<FileEntry> before = ScanOnce(Walk(photos));
+    {
+        ContentStore store(cache);
+        store.RememberFingerprint(*ContentKeyOf(before[0]), photos + "one/", print);
+        store.Finish({photos, photos + "one/"}, before);
+        ASSERT_TRUE(store.IsWritten());
+    }
+    std::filesystem::rename(photos + "one", photos + "two");
+    const std::vector<FileEntry> after = Walk(photos);
+    ASSERT_EQ(after.size(), 1U);
+    ASSERT_EQ(ContentKeyOf(after[0]), ContentKeyOf(before[0]));
+    {
+        ContentStore store(cache);
+        ASSERT_TRUE(store.Open(kAccuracyHigh));
+        store.Finish({photos, photos + "two/"}, after);
+        ASSERT_TRUE(store.IsWritten());
+    }
+    EXPECT_EQ(ContentStore(cache).RecallFingerprint(*ContentKeyOf(after[0])), print);
+    EXPECT_TRUE(IsRecalledLater(cache, after[0]));
+    EXPECT_EQ(RawStore(StoreFile()).Count("SELECT count(*) FROM folders"), 1);
 }
 
 // --- Keys: a changed file is read again, a moved one is not ------------------------------------
