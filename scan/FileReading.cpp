@@ -220,7 +220,7 @@ bool DecidingBytesEqual(int first, int second, uint64_t size, int accuracy)
     return DecidingBytesEqual(first, second, SignatureLayout(size, accuracy));
 }
 
-bool DecidingBytesEqual(int first, int second, const SignatureLayout& layout)
+bool SignaturesEqual(const SignatureLayout& layout, const SignatureReader& read)
 {
     std::vector<unsigned char> a;
     std::vector<unsigned char> b;
@@ -229,11 +229,18 @@ bool DecidingBytesEqual(int first, int second, const SignatureLayout& layout)
         const uint64_t end = std::min(layout.Length(), begin + kCompareStep);
         a.resize(end - begin);
         b.resize(end - begin);
-        if (!ReadSignature(first, layout, begin, end, a.data(), scratch)) return false;
-        if (!ReadSignature(second, layout, begin, end, b.data(), scratch)) return false;
+        if (!read(0, begin, end, a.data(), scratch) || !read(1, begin, end, b.data(), scratch)) return false;
         if (a != b) return false;
     }
     return true;
+}
+
+bool DecidingBytesEqual(int first, int second, const SignatureLayout& layout)
+{
+    return SignaturesEqual(layout, [&](int which, uint64_t begin, uint64_t end, unsigned char* out,
+                                       std::vector<unsigned char>& scratch) {
+        return ReadSignature(which == 0 ? first : second, layout, begin, end, out, scratch);
+    });
 }
 
 }  // namespace tallowmere

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,13 @@ bool ReadSignature(int fd, const SignatureLayout& layout, uint64_t begin, uint64
 
 // Two open files of this size compared as the scan compares them: true when their deciding bytes at
 // the accuracy agree, false when a byte differs or either cannot be read there.
+// Reads signature bytes [begin, end) of one of two files (0: the first, 1: the second) into out;
+// false when that file cannot be read there.
+using SignatureReader = std::function<bool(int which, uint64_t begin, uint64_t end, unsigned char* out,
+                                           std::vector<unsigned char>& scratch)>;
+// Two signatures of the layout compared a step at a time: true when every byte agrees and both read.
+bool SignaturesEqual(const SignatureLayout& layout, const SignatureReader& read);
+
 bool DecidingBytesEqual(int first, int second, uint64_t size, int accuracy);
 // The same with the layout of their size at the accuracy, worked out once for many files.
 bool DecidingBytesEqual(int first, int second, const SignatureLayout& layout);

@@ -7,9 +7,8 @@ namespace tallowmere {
 
 namespace {
 
-// Picture bytes read at once around the sampled positions, and compared per step.
+// Picture bytes read at once around the sampled positions.
 constexpr uint64_t kWindow = 64 * 1024;
-constexpr uint64_t kCompareStep = 64 * 1024;
 
 }  // namespace
 
@@ -72,18 +71,11 @@ bool PictureBytesEqual(int first, const PictureData& firstData, int second, cons
     const uint64_t length = firstData.Length();
     if (secondData.Length() != length) return false;
     const SignatureLayout layout(length, accuracy);
-    std::vector<unsigned char> a;
-    std::vector<unsigned char> b;
-    std::vector<unsigned char> scratch;
-    for (uint64_t begin = 0; begin < layout.Length(); begin += kCompareStep) {
-        const uint64_t end = std::min(layout.Length(), begin + kCompareStep);
-        a.resize(end - begin);
-        b.resize(end - begin);
-        if (!ReadPictureSignature(first, firstData, layout, begin, end, a.data(), scratch)) return false;
-        if (!ReadPictureSignature(second, secondData, layout, begin, end, b.data(), scratch)) return false;
-        if (a != b) return false;
-    }
-    return true;
+    return SignaturesEqual(layout, [&](int which, uint64_t begin, uint64_t end, unsigned char* out,
+                                       std::vector<unsigned char>& scratch) {
+        return which == 0 ? ReadPictureSignature(first, firstData, layout, begin, end, out, scratch)
+                          : ReadPictureSignature(second, secondData, layout, begin, end, out, scratch);
+    });
 }
 
 }  // namespace tallowmere
